@@ -1,0 +1,53 @@
+#include "session_table.h"
+
+#include <unistd.h>
+
+#include "resource_lock.h"
+
+namespace visa {
+namespace {
+
+Session table[kMaxSessions];
+// Each slot's handles carry a generation so that a closed handle never names the slot's next
+// occupant: handle = generation << 8 | (index + 1).
+std::uint32_t generations[kMaxSessions];
+
+}  // namespace
+
+Session* sessionAt(size_t index) { return &table[index]; }
+
+Session* allocateSession(bool isManager) {
+  for (size_t i = 0; i < kMaxSessions; ++i) {
+    Session& s = table[i];
+    if (s.inUse) continue;
+    generations[i] = (generations[i] + 1) & 0xFFFFFF;
+    if (generations[i] == 0) generations[i] = 1;
+    s.inUse = true;
+    s.isManager = isManager;
+    s.handle = static_cast<ViSession>(generations[i] << 8 | (i + 1));
+    s.manager = VI_NULL;
+    s.fd = -1;
+    s.lockFd = -1;
+    s.timeoutMs = 2000;
+    s.rxStart = s.rxEnd = 0;
+    return &s;
+  }
+  return nullptr;
+}
+
+Session* findSession(ViObject handle) {
+  size_t index = (handle & 0xFF);
+  if (index == 0 || index > kMaxSessions) return nullptr;
+  Session& s = table[index - 1];
+  return s.inUse && s.handle == handle ? &s : nullptr;
+}
+
+void releaseSession(Session& s) {
+  if (s.fd >= 0) close(s.fd);
+  releaseResourceLock(s.lockFd);
+  s.fd = s.lockFd = -1;
+  s.inUse = false;
+  s.handle = VI_NULL;
+}
+
+}  // namespace visa
