@@ -1,0 +1,69 @@
+// s11sweep: one S11 measurement per start. Opens the analyser, sets up and runs one sweep,
+// reads the complex trace and lists it, then waits for a key.
+#include <cstdio>
+
+#include "console.h"
+#include "run_state.h"
+#include "setup_script.h"
+#include "trace_block_reader.h"
+#include "text_stream.h"
+#include "trace_listing.h"
+#include "visa.h"
+
+namespace {
+
+constexpr const char* kResource = "TCPIP::localhost::8888::SOCKET::VNA";
+constexpr ViUInt32 kLockWaitMs = 5000;
+constexpr ViUInt32 kIoTimeoutMs = 5000;
+
+// Everything printed is out before the program blocks or ends, also with a redirected output.
+int finish(std::FILE* console, int exitStatus) {
+  std::fclose(console);
+  return exitStatus;
+}
+
+}  // namespace
+
+int main() {
+  std::FILE* console = openTextStdout();
+
+  ViSession resourceManager = VI_NULL;
+  ViSession analyser = VI_NULL;
+  ViStatus lastStatus = VI_SUCCESS;
+  SweepPlan plan{};
+  char reply[kReplyBufferSize] = {};
+  char description[kDescBufferSize] = {};
+  alignas(ComplexPoint) unsigned char trace[kTraceBufferSize] = {};
+
+  lastStatus = viOpenDefaultRM(&resourceManager);
+  lastStatus = viOpen(resourceManager, kResource, VI_EXCLUSIVE_LOCK, kLockWaitMs, &analyser);
+  if (lastStatus != VI_SUCCESS) {
+    viStatusDesc(resourceManager, lastStatus, description);
+    std::fprintf(console, "viOpen: %s\r\n", description);
+    std::fflush(console);
+    waitForKey();
+    return finish(console, kExitOpenFailed);
+  }
+  viSetAttribute(analyser, VI_ATTR_TMO_VALUE, kIoTimeoutMs);
+
+  runSetupScript(analyser, lastStatus, plan, reply, console);
+
+  block::BlockReadResult block = block::readTraceBlock(analyser, reply, sizeof reply, trace, sizeof trace);
+  if (block.fault != block::BlockFault::None) {
+    if (block.fault == block::BlockFault::ReadFailed) {
+      viStatusDesc(resourceManager, block.status, description);
+      std::fprintf(console, "Trace read failed: %s\r\n", description);
+    } else {
+      std::fprintf(console, "Trace read failed: %s\r\n", block::blockFaultText(block.fault));
+    }
+    return finish(console, kExitTraceReadFailed);
+  }
+
+  printTraceListing(console, plan, trace);
+  std::fflush(console);
+  waitForKey();
+
+  lastStatus = viClose(analyser);
+  viClose(resourceManager);
+  return finish(console, kExitComplete);
+}
