@@ -1,1 +1,54 @@
-int main(){}
+// vnasim: a simulated vector network analyser with a SCPI server on a raw TCP socket.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "instrument.h"
+#include "options.h"
+#include "server.h"
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+
+void requestStop(int) { gStop = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::Options options;
+  std::string error;
+  if (!sim::parseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "vnasim: %s\n%s", error.c_str(), sim::usage().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(sim::usage().c_str(), stdout);
+    return 0;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT and SIGTERM are blocked except while the server waits in ppoll, so a stop request is
+  // never lost between checking the flag and going to sleep.
+  struct sigaction act{};
+  act.sa_handler = requestStop;
+  sigemptyset(&act.sa_mask);
+  sigaction(SIGINT, &act, nullptr);
+  sigaction(SIGTERM, &act, nullptr);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, nullptr);
+
+  sim::Instrument instrument(options.config);
+  sim::Server server(instrument, options);
+  if (!server.listen(error)) {
+    std::fprintf(stderr, "vnasim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("vnasim: listening on %s:%d\n", options.listen.c_str(), server.boundPort());
+  std::fflush(stdout);
+  server.serve(gStop);
+  std::printf("vnasim: stopped\n");
+  return 0;
+}

@@ -1,0 +1,57 @@
+#include "block_encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+template <typename Bits>
+void appendBits(std::string& out, Bits bits, bool swapped) {
+  constexpr int n = sizeof(Bits);
+  for (int i = 0; i < n; ++i) {
+    int shift = swapped ? 8 * i : 8 * (n - 1 - i);  // swapped: least significant byte first
+    out += static_cast<char>((bits >> shift) & 0xFF);
+  }
+}
+
+}  // namespace
+
+std::string encodeValues(const std::vector<double>& values, DataFormat format, bool swapped) {
+  std::string out;
+  if (format == DataFormat::Ascii) {
+    char text[32];
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::snprintf(text, sizeof text, "%s%.10E", i ? "," : "", values[i]);
+      out += text;
+    }
+    return out;
+  }
+  out.reserve(values.size() * (format == DataFormat::Real64 ? 8 : 4));
+  for (double v : values) {
+    if (format == DataFormat::Real64) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      appendBits(out, bits, swapped);
+    } else {
+      float f = static_cast<float>(v);
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      appendBits(out, bits, swapped);
+    }
+  }
+  return out;
+}
+
+std::string wrapDefiniteBlock(const std::string& payload) {
+  std::string length = std::to_string(payload.size());
+  return "#" + std::to_string(length.size()) + length + payload + "\n";
+}
+
+std::string encodeReply(const std::vector<double>& values, DataFormat format, bool swapped) {
+  std::string payload = encodeValues(values, format, swapped);
+  return format == DataFormat::Ascii ? payload + "\n" : wrapDefiniteBlock(payload);
+}
+
+}  // namespace sim

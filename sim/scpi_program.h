@@ -1,0 +1,33 @@
+#pragma once
+// Splits one SCPI program message (a line) into message units and resolves their headers.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct HeaderNode {
+  std::string mnemonic;  // as received
+  int suffix = -1;       // numeric suffix, -1 when absent
+};
+
+struct MessageUnit {
+  bool common = false;             // *RST, *IDN? ...
+  bool query = false;
+  std::string commonName;          // upper case, without '*' and '?'
+  std::vector<HeaderNode> path;    // the full path, after resolving a relative header
+  std::vector<std::string> params;
+  std::string text;                // the unit as received, for logs and error details
+};
+
+struct ParsedLine {
+  std::vector<MessageUnit> units;
+  bool syntaxError = false;  // units after the faulty one are dropped
+  std::string errorDetail;
+};
+
+// A header without a leading colon continues the branch of the previous one in the same line
+// (SENSe:FREQuency:STARt 1GHz;STOP 2GHz); a leading colon or a new line starts from the root.
+ParsedLine parseProgramLine(std::string_view line);
+
+}  // namespace sim

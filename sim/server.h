@@ -1,0 +1,42 @@
+#pragma once
+// The SCPI socket server: any number of connections, each with its own framing and output
+// queue, over one instrument. One thread, one poll loop.
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+#include "options.h"
+
+namespace sim {
+
+class Server {
+ public:
+  Server(Instrument& inst, const Options& options);
+  ~Server();
+  bool listen(std::string& error);
+  int boundPort() const { return port_; }
+  // Serves until stop becomes non-zero; SIGINT and SIGTERM must be blocked by the caller, so
+  // that they only arrive while the loop waits.
+  void serve(volatile std::sig_atomic_t& stop);
+
+ private:
+  struct Connection;
+  void accept();
+  void readFrom(Connection& c, double now);
+  void writeTo(Connection& c, double now);
+  void log(int id, const char* dir, const std::string& text);
+
+  Instrument& inst_;
+  Options options_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  int nextId_ = 1;
+  std::vector<std::unique_ptr<Connection>> conns_;
+};
+
+// A line longer than this is refused (-363) instead of being buffered.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+
+}  // namespace sim
