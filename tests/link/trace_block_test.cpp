@@ -1,0 +1,134 @@
+// The trace block reader: header rules, and the data read through a real session.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "decimal_field.h"
+#include "loopback_server.h"
+#include "trace_block_reader.h"
+#include "visa.h"
+
+using namespace testing_support;
+using block::BlockFault;
+
+namespace {
+
+TEST(DecimalField, ReadsLikeTheHeaderParserMust) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const Case cases[] = {{"1616", 1616},      {"  \t+42x", 42},       {"-7", -7},      {"", 0},
+                        {"abc", 0},          {"0004", 4},            {"4294967297", 1},  // 32 bits wrap
+                        {"2147483648", INT32_MIN}, {"\v\f\r\n9", 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(block::parseDecimal(c.text), c.value);
+  }
+  EXPECT_TRUE(block::isAllDigits("0123456789"));
+  EXPECT_FALSE(block::isAllDigits(""));
+  EXPECT_FALSE(block::isAllDigits("12 4"));
+  EXPECT_FALSE(block::isAllDigits("-123"));
+  EXPECT_FALSE(block::isAllDigits("+123"));
+}
+
+struct Outcome {
+  BlockFault fault;
+  ViStatus status;
+  long byteCount;
+  std::string trace;  // the first bytes of the trace buffer afterwards
+};
+
+// Serves reply to a session and runs the reader on it, with a trace buffer full of 0xEE.
+Outcome readFrom(const std::string& reply, size_t traceSize = 16000, ViUInt32 timeoutMs = 500) {
+  LoopbackServer server([&](int fd) {
+    sendBytes(fd, reply);
+    readUntilClosed(fd, 3000);
+  });
+  ViSession rm, vi;
+  viOpenDefaultRM(&rm);
+  std::string rsrc = "TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET";
+  EXPECT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  viSetAttribute(vi, VI_ATTR_TMO_VALUE, timeoutMs);
+  char header[128];
+  std::string trace(traceSize, '\xEE');
+  block::BlockReadResult r =
+      block::readTraceBlock(vi, header, sizeof header, reinterpret_cast<unsigned char*>(trace.data()), trace.size());
+  viClose(rm);
+  return {r.fault, r.status, r.byteCount, trace.substr(0, 40)};
+}
+
+TEST(TraceBlockReader, AcceptsDefiniteBlocksAndZeroesWhatTheyDidNotFill) {
+  std::string data(1616, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  data[5] = '\n';  // a line feed inside the data is data
+  Outcome full = readFrom("#41616" + data + "\n");
+  EXPECT_EQ(full.fault, BlockFault::None);
+  EXPECT_EQ(full.byteCount, 1616);
+  EXPECT_EQ(full.trace, data.substr(0, 40));
+
+  Outcome shortBlock = readFrom("#216abcdefghijklmnop\n");
+  EXPECT_EQ(shortBlock.fault, BlockFault::None);
+  EXPECT_EQ(shortBlock.trace, "abcdefghijklmnop" + std::string(24, '\0'));  // terminator and rest are zero
+
+  Outcome biggest = readFrom("#515999" + std::string(15999, 'x') + "\n");
+  EXPECT_EQ(biggest.fault, BlockFault::None);
+}
+
+TEST(TraceBlockReader, RefusesMalformedHeadersWithoutReadingData) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    BlockFault fault;
+  };
+  const Case cases[] = {
+      {"indefinite", "#0abc\n", BlockFault::NoLengthDigits},
+      {"digit count not a digit", "#x123\n", BlockFault::NoLengthDigits},
+      {"minus as digit count", "#-5\n", BlockFault::NoLengthDigits},
+      {"starts with a digit", "1\n#41616", BlockFault::NotABlock},
+      {"starts with a letter", "ERR\n", BlockFault::NotABlock},
+      {"zero length", "#10\n", BlockFault::ZeroLength},
+      {"zero length, several digits", "#3000\n", BlockFault::ZeroLength},
+      {"negative length", "#3-16xxxxxxxxxxxxxxxxxxxx", BlockFault::LengthNotDigits},
+      {"blank in length", "#4 161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
+      {"plus in length", "#4+161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
+      {"over the buffer", "#516000" + std::string(16001, 'x'), BlockFault::TooLarge},
+      {"nine digits", "#9999999999", BlockFault::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = readFrom(c.reply);
+    EXPECT_EQ(o.fault, c.fault);
+    EXPECT_EQ(o.trace, std::string(40, '\xEE'));  // nothing read into the trace
+  }
+}
+
+TEST(TraceBlockReader, ReportsFailedReadsWithTheirStatus) {
+  Outcome silent = readFrom("", 16000, 200);
+  EXPECT_EQ(silent.fault, BlockFault::ReadFailed);
+  EXPECT_EQ(silent.status, VI_ERROR_TMO);
+
+  Outcome cut = readFrom("#41616" + std::string(800, 'x'), 16000, 200);  // then silence
+  EXPECT_EQ(cut.fault, BlockFault::ReadFailed);
+  EXPECT_EQ(cut.status, VI_ERROR_TMO);
+
+  Outcome headerCut = readFrom("#4", 16000, 200);
+  EXPECT_EQ(headerCut.fault, BlockFault::ReadFailed);
+}
+
+TEST(TraceBlockReader, PeerClosingMidBlockIsConnectionLost) {
+  LoopbackServer server([](int fd) { sendBytes(fd, "#41616" + std::string(700, 'x')); });
+  ViSession rm, vi;
+  viOpenDefaultRM(&rm);
+  std::string rsrc = "TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET";
+  ASSERT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  char header[128];
+  unsigned char trace[16000];
+  block::BlockReadResult r = block::readTraceBlock(vi, header, sizeof header, trace, sizeof trace);
+  EXPECT_EQ(r.fault, BlockFault::ReadFailed);
+  EXPECT_EQ(r.status, VI_ERROR_CONN_LOST);
+  viClose(rm);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The simulator's SCPI handling: what each input answers and what it leaves in the error queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+
+namespace {
+
+std::string errorsLeft(sim::Instrument& inst) {
+  std::string all;
+  for (int i = 0; i < 20; ++i) {
+    std::string e = inst.execute("SYST:ERR?");
+    if (e == "0,\"No error\"\n") break;
+    all += e;
+  }
+  return all;
+}
+
+struct Case {
+  const char* name;
+  std::vector<const char*> lines;
+  const char* replies;  // everything answered, in order
+  const char* errors;   // the error queue afterwards, oldest first
+};
+
+const Case kCases[] = {
+    {"identity", {"*IDN?"}, "Simulated,VNASIM,000001,1.0\n", ""},
+    {"long and short forms, any case",
+     {"SENSe:FREQuency:STARt 1GHz", "sens:freq:star?", "FREQ:STOP?", ":sense1:frequency:stop 3e9", "SENS:FREQ:STOP?"},
+     "1000000000\n20000000000\n3000000000\n",
+     ""},
+    {"compound header continues the branch",
+     {"SENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz", "SENS:FREQ:STAR?;STOP?"},
+     "100000000\n12000000000\n",
+     ""},
+    {"leading colon returns to the root", {"SENS:FREQ:STAR 1GHz;:SENS:SWE:POIN 11;:SENS:SWE:POIN?"}, "11\n", ""},
+    {"relative header outside its branch is undefined",
+     {"SENS:FREQ:STAR 1GHz;POIN 11"},
+     "",
+     "-113,\"Undefined header;POIN 11\"\n"},
+    {"units and SI prefixes",
+     {"BAND 10kHz", "BAND?", "SENS:FREQ:STOP 12000000 kHz", "FREQ:STOP?", "FREQ:STAR 1e4 KHZ", "FREQ:STAR?"},
+     "10000\n12000000000\n10000000\n",
+     ""},
+    {"bandwidth rounds up to a filter", {"BAND 7000", "BAND?", "SENS:BAND:RES?"}, "10000\n10000\n", ""},
+    {"the client's set-up, byte for byte",
+     {"*RST\r", "*CLS\r", ":CALCulate:PARameter:DELete:ALL", ":CALCulate:PARameter:DEFine \"Trc_S11\",S11",
+      ":SENSe:BANDwidth 10000", "SOURce:POWer -10", "SENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz",
+      "SENSe:SWEEp:POINts 101", "SYSTem:ERRor?", "INITiate:CONTinuous OFF", ":SENSe:SWEep:TYPE LINear",
+      ":INITiate:IMMediate", "*OPC?", "CALC:PAR:CAT?", "SOUR:POW?", "SWE:POIN?", "FORM?"},
+     "0,\"No error\"\n1\n\"Trc_S11,S11\"\n-10\n101\nASC,0\n",
+     ""},
+    {"formats and byte order",
+     {"FORM REAL,32", "FORM?", "FORMat:DATA ASCii,0", "FORM?", "FORM:BORD?", "FORM:BORD NORM", "FORM:BORD?"},
+     "REAL,32\nASC,0\nSWAP\nNORM\n",
+     ""},
+    {"out of range values",
+     {"SENS:SWE:POIN 1", "SWE:POIN 100002", "FREQ:STAR 50kHz", "FREQ:STOP 21GHz", "SOUR:POW 21", "SOUR:POW -81DBM",
+      "BAND 2MHz"},
+     "",
+     "-222,\"Data out of range;SENS:SWE:POIN 1\"\n-222,\"Data out of range;SWE:POIN 100002\"\n"
+     "-222,\"Data out of range;FREQ:STAR 50kHz\"\n-222,\"Data out of range;FREQ:STOP 21GHz\"\n"
+     "-222,\"Data out of range;SOUR:POW 21\"\n-222,\"Data out of range;SOUR:POW -81DBM\"\n"
+     "-222,\"Data out of range;BAND 2MHz\"\n"},
+    {"start must stay below stop", {"FREQ:STOP 1GHz", "FREQ:STAR 2GHz"}, "", "-221,\"Settings conflict;start must be below stop\"\n"},
+    {"parameter errors",
+     {"SWE:POIN", "SWE:POIN 1,2", "SWE:POIN abc", "FREQ:STAR 1 dBm", "FORM REAL", "SWE:TYPE SIDEWAYS"},
+     "",
+     "-109,\"Missing parameter;SWE:POIN\"\n-108,\"Parameter not allowed;SWE:POIN 1,2\"\n"
+     "-104,\"Data type error;abc\"\n-131,\"Invalid suffix;1 dBm\"\n-109,\"Missing parameter;FORM REAL\"\n"
+     "-224,\"Illegal parameter value;SIDEWAYS\"\n"},
+    {"unknown headers, suffixes, queries of commands",
+     {"FOO:BAR 1", "SENS2:FREQ:STAR 1GHz", "INIT:IMM?", "*XYZ", "SYST:ERR:COUN 3"},
+     "",
+     "-113,\"Undefined header;FOO:BAR 1\"\n-114,\"Header suffix out of range;SENS2:FREQ:STAR 1GHz\"\n"
+     "-113,\"Undefined header;INIT:IMM?\"\n-113,\"Undefined header;*XYZ\"\n"
+     "-113,\"Undefined header;SYST:ERR:COUN 3\"\n"},
+    {"syntax errors drop the rest of the line", {"SENS:FREQ:STAR 1GHz;SW$E:POIN 5;SWE:POIN 7", "SWE:POIN?"}, "201\n",
+     "-102,\"Syntax error;SW$E:POIN 5\"\n"},
+    {"traces", {"CALC:PAR:DEL:ALL", "CALC:PAR:CAT?", "CALC:PAR:DEF \"a\",S21", "CALC:PAR:DEF \"a\",S11",
+                "CALC:PAR:SEL \"b\"", "CALC:DATA? SDATA", "CALC:PAR:DEF 'b',S99"},
+     "\"\"\n",
+     "-221,\"Settings conflict;trace a exists\"\n-224,\"Illegal parameter value;no trace b\"\n"
+     "-221,\"Settings conflict;no trace selected\"\n-224,\"Illegal parameter value;S99\"\n"},
+    {"single sweep needs continuous off", {"INIT"}, "", "-213,\"Init ignored;continuous sweep is on\"\n"},
+    {"error count and clear", {"FOO", "BAR", "SYST:ERR:COUN?", "*CLS", "SYST:ERR:COUN?"}, "2\n0\n", ""},
+    {"event status register", {"FOO", "*ESR?", "*ESR?", "*OPC", "*ESR?"}, "32\n0\n1\n",
+     "-113,\"Undefined header;FOO\"\n"},
+};
+
+TEST(ScpiTable, RepliesAndQueuedErrors) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    sim::SimConfig config;
+    config.sweepTimeScale = 0;
+    sim::Instrument inst(config);
+    std::string replies;
+    for (const char* line : c.lines) replies += inst.execute(line);
+    EXPECT_EQ(replies, c.replies);
+    EXPECT_EQ(errorsLeft(inst), c.errors);
+  }
+}
+
+TEST(ScpiTable, QueueOverflowReplacesTheNewestEntry) {
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  for (int i = 0; i < 15; ++i) inst.execute("NOPE" + std::to_string(i));
+  EXPECT_EQ(inst.execute("SYST:ERR:COUN?"), "10\n");
+  std::string all = errorsLeft(inst);
+  EXPECT_NE(all.find("-113,\"Undefined header;NOPE8\"\n-350,\"Queue overflow\"\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("NOPE9"), std::string::npos);
+}
+
+TEST(ScpiTable, CompletionWaitsForTheSweep) {
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 1001;:BAND 1kHz");
+  sim::Conversation conv;
+  inst.receiveLine(conv, "INIT;*OPC?");
+  double resumeAt = inst.run(conv, 100.0);
+  EXPECT_NEAR(resumeAt, 100.0 + 1001 * (1e-3 + 20e-6), 1e-9);  // points x (1/IFBW + settling)
+  EXPECT_TRUE(conv.out.empty());
+  inst.run(conv, resumeAt);
+  ASSERT_EQ(conv.out.size(), 1u);
+  EXPECT_EQ(conv.out.front().bytes, "1\n");
+}
+
+TEST(ScpiTable, DeviceUnderTestIsPassiveAndPhysical) {
+  for (const char* dut : {"series-rlc", "parallel-rlc", "open", "short", "match"}) {
+    SCOPED_TRACE(dut);
+    sim::SimConfig config;
+    sim::parseLoadKind(dut, config.load);
+    sim::Instrument inst(config);
+    inst.execute("*RST;:CALC:PAR:SEL \"Trc1\";:SWE:POIN 401");
+    sim::DataReply d = inst.traceData(false);
+    ASSERT_EQ(d.values.size(), 802u);
+    for (size_t i = 0; i < d.values.size(); i += 2) EXPECT_LE(std::hypot(d.values[i], d.values[i + 1]), 1.0 + 1e-12);
+  }
+  sim::SimConfig open;
+  open.load = sim::LoadKind::Open;
+  sim::Instrument inst(open);
+  sim::DataReply d = inst.traceData(false);  // at 100 kHz the line is almost lossless and short
+  EXPECT_NEAR(d.values[0], 1.0, 1e-3);
+  EXPECT_NEAR(d.values[1], 0.0, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#ifndef S11_BIN_DIR
+#error "S11_BIN_DIR must name the folder of the built programs"
+#endif
+
+namespace testing_support {
+namespace {
+
+long long nowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string binaryPath(const std::string& name) { return std::string(S11_BIN_DIR) + "/" + name; }
+
+Process::Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal, Stdout out) {
+  int slave = -1;
+  std::string slaveName;
+  if (terminal == Terminal::Pty) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+    slaveName = ptsname(master_);
+  }
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if (terminal == Terminal::None || out == Stdout::Pipe) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  }
+  if (terminal == Terminal::None && pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();  // a new session: no controlling terminal until the pty is opened
+    if (terminal == Terminal::Pty) {
+      slave = open(slaveName.c_str(), O_RDWR);
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 0);
+      dup2(outPipe[1] >= 0 ? outPipe[1] : slave, 1);
+      dup2(slave, 2);
+    } else {
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+      dup2(outPipe[1], 1);
+      dup2(errPipe[1], 2);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  outFd_ = outPipe[0] >= 0 ? outPipe[0] : master_;
+  errFd_ = errPipe[0];
+}
+
+Process::~Process() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (outFd_ >= 0 && outFd_ != master_) close(outFd_);
+  if (errFd_ >= 0) close(errFd_);
+}
+
+bool Process::readSome(int timeoutMs) {
+  pollfd p[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+  int n = poll(p, errFd_ >= 0 ? 2 : 1, timeoutMs);
+  if (n <= 0) return false;
+  char buf[8192];
+  bool any = false;
+  if (p[0].revents) {
+    ssize_t r = read(outFd_, buf, sizeof buf);
+    if (r > 0) {
+      output_.append(buf, static_cast<size_t>(r));
+      any = true;
+    }
+  }
+  if (errFd_ >= 0 && p[1].revents) {
+    ssize_t r = read(errFd_, buf, sizeof buf);
+    if (r > 0) {
+      errors_.append(buf, static_cast<size_t>(r));
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool Process::waitFor(const std::string& needle, int timeoutMs) {
+  long long end = nowMs() + timeoutMs;
+  while (output_.find(needle) == std::string::npos) {
+    long long left = end - nowMs();
+    if (left <= 0) return false;
+    if (!readSome(static_cast<int>(left)) && !running() ) {
+      // The program has ended: take what is left, then decide.
+      while (readSome(0)) {
+      }
+      return output_.find(needle) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void Process::drain(int timeoutMs) {
+  long long end = nowMs() + timeoutMs;
+  for (;;) {
+    long long left = end - nowMs();
+    if (left <= 0) return;
+    if (!readSome(static_cast<int>(left > 50 ? 50 : left)) && !running()) {
+      while (readSome(0)) {
+      }
+      return;
+    }
+  }
+}
+
+void Process::type(const std::string& keys) {
+  if (master_ >= 0) (void)!write(master_, keys.data(), keys.size());
+}
+
+bool Process::running() {
+  if (reaped_) return false;
+  int st = 0;
+  pid_t r = waitpid(pid_, &st, WNOHANG);
+  if (r == pid_) {
+    reaped_ = true;
+    status_.exited = WIFEXITED(st);
+    status_.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    status_.signal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    return false;
+  }
+  return true;
+}
+
+ExitStatus Process::wait(int timeoutMs) {
+  long long end = nowMs() + timeoutMs;
+  while (running()) {
+    if (nowMs() >= end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      reaped_ = true;
+      status_ = ExitStatus{};
+      break;
+    }
+    readSome(10);
+  }
+  while (readSome(0)) {
+  }
+  return status_;
+}
+
+termios Process::terminalSettings() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
+void Process::sendSignal(int sig) { kill(pid_, sig); }
+
+}  // namespace testing_support

@@ -1,0 +1,55 @@
+#pragma once
+// Spawning the real programs in tests: under a pseudo-terminal that is their controlling
+// terminal, or detached from any terminal with their output captured.
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ExitStatus {
+  bool exited = false;  // false: killed by a signal, or still running at the deadline
+  int code = -1;
+  int signal = 0;
+};
+
+std::string binaryPath(const std::string& name);  // build/bin/<name>
+
+class Process {
+ public:
+  enum class Terminal { Pty, None };
+  enum class Stdout { Terminal, Pipe };
+  Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal,
+          Stdout out = Stdout::Terminal);
+  ~Process();  // kills the process if it still runs
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Reads what the program writes (terminal or pipe) until needle shows up; false on timeout.
+  bool waitFor(const std::string& needle, int timeoutMs);
+  // Reads until the output side closes or timeoutMs passes.
+  void drain(int timeoutMs);
+  const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
+  void type(const std::string& keys);          // into the terminal
+  ExitStatus wait(int timeoutMs);              // kills with SIGKILL at the deadline
+  bool running();
+  termios terminalSettings() const;            // of the pty
+  void sendSignal(int sig);
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool readSome(int timeoutMs);
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int outFd_ = -1;  // where output is read from: pty master or pipe
+  int errFd_ = -1;
+  std::string output_;
+  std::string errors_;
+  bool reaped_ = false;
+  ExitStatus status_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,22 @@
+#pragma once
+// vnasim started for a test, on a port of its choosing unless one is given.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace testing_support {
+
+class Simulator {
+ public:
+  explicit Simulator(std::vector<std::string> args = {}, int port = 0);
+  int port() const { return port_; }
+  Process& process() { return *proc_; }
+
+ private:
+  std::unique_ptr<Process> proc_;
+  int port_ = 0;
+};
+
+}  // namespace testing_support
