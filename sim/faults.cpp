@@ -60,11 +60,11 @@ double noDelay(double) { return 0; }
 double neverComplete(double) { return kNever; }
 double lateBy(double seconds) { return seconds; }
 
+// With its code and quotes the entry is 300 characters long: more than a 128-byte reply buffer.
 const char* const kLongDetail =
-    "SOURce:POWer -10 is beyond the port's present limit; the source power level is restricted "
-    "by the attenuator setting of the test set, which does not allow this level with the current "
-    "calibration; choose a level within the permitted range or change the attenuation first "
-    "(port 1, attenuator 0 dB)";
+    "SOURce:POWer -10 is beyond the present limit of port 1; the source power level is restricted by the "
+    "attenuator setting of the test set, which does not allow this level with the current calibration; choose a "
+    "level within the permitted range or lower the attenuation beforehand";
 
 constexpr FaultKind kFaults[] = {
     {"none", "behave like a healthy analyser", false, false, noDelay, nullptr, nullptr, 0, nullptr},

@@ -1,1 +1,102 @@
+// The key wait at the end of a run, on the client's controlling terminal.
+#include <signal.h>
+#include <termios.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include "client_harness.h"
+
+using namespace client_tests;
+
+namespace {
+
+bool sameTerminalModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// A client that has printed its listing and now waits for a key.
+struct WaitingClient {
+  Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
+  std::unique_ptr<Process> client = startClient();
+  termios before = client->terminalSettings();
+  WaitingClient() {
+    EXPECT_TRUE(waitForListingEnd(*client)) << client->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait itself
+  }
+};
+
+TEST(KeyWait, TerminalIsRawDuringTheWaitAndRestoredAfter) {
+  WaitingClient w;
+  termios during = w.client->terminalSettings();
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  w.client->type("y");
+  ExitStatus st = w.client->wait(3000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
+}
+
+TEST(KeyWait, CtrlCIsAnOrdinaryKey) {
+  WaitingClient w;
+  w.client->type("\x03");
+  ExitStatus st = w.client->wait(3000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.signal, 0);
+  EXPECT_EQ(st.code, 0);
+}
+
+TEST(KeyWait, KeysThatSendSeveralBytesCountOnceAndAreConsumedWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"cursor up", "\x1b[A"}, {"F5", "\x1b[15~"}, {"F1 (SS3)", "\x1bOP"},
+      {"Escape", "\x1b"},      {"e acute", "\xc3\xa9"}, {"Linux console F1", "\x1b[[A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WaitingClient w;
+    w.client->type(c.bytes);
+    ExitStatus st = w.client->wait(3000);
+    EXPECT_EQ(st.code, 0);
+    EXPECT_EQ(w.client->unreadInput(), "");  // nothing left over for the shell
+    EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
+  }
+}
+
+TEST(KeyWait, OnlyOneKeyIsTaken) {
+  WaitingClient w;
+  w.client->type("ab");
+  EXPECT_EQ(w.client->wait(3000).code, 0);
+  EXPECT_EQ(w.client->unreadInput(), "b");
+}
+
+TEST(KeyWait, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
+  // The completion reply comes 0.7 s after the sweep; the key is typed before it.
+  Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "0.7"}, kAnalyserPort);
+  auto client = startClient();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  client->type("k");
+  ExitStatus st = client->wait(5000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_EQ(countOf(client->output(), " MHz\tRe: "), 101);
+}
+
+TEST(KeyWait, ASignalDuringTheWaitRestoresTheTerminalFirst) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    WaitingClient w;
+    w.client->sendSignal(sig);
+    ExitStatus st = w.client->wait(3000);
+    EXPECT_FALSE(st.exited);
+    EXPECT_EQ(st.signal, sig);  // it still dies of the signal, as the platform does it
+    EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
+  }
+}
+
+}  // namespace

@@ -35,6 +35,12 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
     slaveName = ptsname(master_);
+    slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Output as the program writes it: no CR inserted before each LF by the terminal.
+    termios t{};
+    tcgetattr(slave_, &t);
+    t.c_oflag &= static_cast<tcflag_t>(~OPOST);
+    tcsetattr(slave_, TCSANOW, &t);
   }
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
@@ -79,6 +85,7 @@ Process::~Process() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
   if (outFd_ >= 0 && outFd_ != master_) close(outFd_);
   if (errFd_ >= 0) close(errFd_);
 }
@@ -171,8 +178,23 @@ ExitStatus Process::wait(int timeoutMs) {
 
 termios Process::terminalSettings() const {
   termios t{};
-  tcgetattr(master_, &t);
+  tcgetattr(slave_, &t);
   return t;
+}
+
+std::string Process::unreadInput() {
+  termios saved = terminalSettings();
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string left;
+  char buf[64];
+  ssize_t n;
+  while ((n = read(slave_, buf, sizeof buf)) > 0) left.append(buf, static_cast<size_t>(n));
+  tcsetattr(slave_, TCSANOW, &saved);
+  return left;
 }
 
 void Process::sendSignal(int sig) { kill(pid_, sig); }

@@ -36,7 +36,9 @@ class Process {
   void type(const std::string& keys);          // into the terminal
   ExitStatus wait(int timeoutMs);              // kills with SIGKILL at the deadline
   bool running();
-  termios terminalSettings() const;            // of the pty
+  termios terminalSettings() const;            // of the pty, also after the program ended
+  // Bytes typed into the terminal that nobody read: what a shell would get next.
+  std::string unreadInput();
   void sendSignal(int sig);
   pid_t pid() const { return pid_; }
 
@@ -44,6 +46,7 @@ class Process {
   bool readSome(int timeoutMs);
   pid_t pid_ = -1;
   int master_ = -1;
+  int slave_ = -1;  // held open by the test so the terminal outlives the program
   int outFd_ = -1;  // where output is read from: pty master or pipe
   int errFd_ = -1;
   std::string output_;

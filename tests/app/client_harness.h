@@ -1,0 +1,100 @@
+#pragma once
+// What the client tests share: the analyser port, the dialogue the client must send, a scripted
+// analyser that answers it, and the client process itself.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "loopback_server.h"
+#include "process.h"
+#include "simulator.h"
+
+namespace client_tests {
+
+using namespace testing_support;
+
+constexpr int kAnalyserPort = 8888;  // built into the client
+
+// The 18-step dialogue of a complete run, byte for byte.
+inline const std::string kSetupCommands =
+    "*RST\r\n*CLS\r\n:CALCulate:PARameter:DELete:ALL\n:CALCulate:PARameter:DEFine \"Trc_S11\",S11\n"
+    ":SENSe:BANDwidth 10000\nSOURce:POWer -10\nSENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz\n"
+    "SENSe:SWEEp:POINts 101\nSYSTem:ERRor?\n";
+inline const std::string kSweepCommands = "INITiate:CONTinuous OFF\n:SENSe:SWEep:TYPE LINear\n:INITiate:IMMediate\n*OPC?\n";
+inline const std::string kDataCommands =
+    ":CALCulate:PARameter:SELect \"Trc_S11\"\n:FORMat REAL,64\n:CALCulate:DATA? SDATA\n";
+
+// 101 points with re = i/100 and im = -i/200, as a REAL,64 block in this host's byte order.
+inline std::string knownTraceBlock(int points = 101) {
+  std::string data;
+  for (int i = 0; i < points; ++i) {
+    double v[2] = {i / 100.0, -i / 200.0};
+    data.append(reinterpret_cast<const char*>(v), sizeof v);
+  }
+  std::string len = std::to_string(data.size());
+  return "#" + std::to_string(len.size()) + len + data + "\n";
+}
+
+// Answers the client's three queries with fixed bytes (an empty reply: never answers) and
+// records everything the client sends.
+class ScriptedAnalyser {
+ public:
+  ScriptedAnalyser(std::string errorReply, std::string opcReply, std::string dataReply)
+      : server_(
+            [this, errorReply, opcReply, dataReply](int fd) {
+              for (;;) {
+                std::string line = readLine(fd, 15000);
+                if (line.empty()) return;
+                {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  received_ += line;
+                }
+                if (line == "SYSTem:ERRor?\n") sendBytes(fd, errorReply);
+                if (line == "*OPC?\n") sendBytes(fd, opcReply);
+                if (line == ":CALCulate:DATA? SDATA\n") sendBytes(fd, dataReply);
+              }
+            },
+            kAnalyserPort) {}
+  std::string received() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string received_;
+  LoopbackServer server_;  // last: its thread stops before the members it uses go
+};
+
+inline std::unique_ptr<Process> startClient(Process::Terminal terminal = Process::Terminal::Pty,
+                                            Process::Stdout out = Process::Stdout::Terminal) {
+  return std::make_unique<Process>(binaryPath("s11sweep"), std::vector<std::string>{}, terminal, out);
+}
+
+inline long long msSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Waits until the listing's last line is complete.
+inline bool waitForListingEnd(Process& client, int timeoutMs = 5000) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (;;) {
+    const std::string& out = client.output();
+    size_t last = out.rfind("12000 MHz\t");
+    if (last != std::string::npos && out.find("\r\r\n", last) != std::string::npos) return true;
+    if (msSince(t0) > timeoutMs) return false;
+    client.drain(20);
+  }
+}
+
+inline int countOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace client_tests
