@@ -1,7 +1,10 @@
 // The simulator's SCPI handling: what each input answers and what it leaves in the error queue.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "instrument.h"
@@ -144,6 +147,77 @@ TEST(ScpiTable, DeviceUnderTestIsPassiveAndPhysical) {
   sim::DataReply d = inst.traceData(false);  // at 100 kHz the line is almost lossless and short
   EXPECT_NEAR(d.values[0], 1.0, 1e-3);
   EXPECT_NEAR(d.values[1], 0.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// What each fault does to the data reply and the completion query, at the instrument.
+TEST(SimFaults, EachFaultShapesItsReply) {
+  struct Case {
+    const char* fault;
+    double seconds;
+    const char* replyStart;  // the first bytes of the data reply; "" for none
+    bool closes;
+  };
+  const Case cases[] = {
+      {"none", 0, "#41616", false},         {"no-data", 0, "", false},
+      {"indefinite-block", 0, "#0", false}, {"zero-length", 0, "#10\n", false},
+      {"short-block", 0, "#3800", false},   {"cut-block", 0, "#41616", true},
+      {"trickle", 0, "#41616", false},      {"bad-header", 0, "9.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    sim::SimConfig config;
+    config.sweepTimeScale = 0;
+    ASSERT_TRUE(sim::selectFault(c.fault, c.seconds, config.fault));
+    sim::Instrument inst(config);
+    inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 101;:CALC:PAR:SEL \"Trc1\";:FORM REAL,64");
+    sim::Conversation conv;
+    inst.receiveLine(conv, "CALC:DATA? SDATA");
+    inst.run(conv, 0);
+    std::string reply;
+    bool closes = false;
+    for (const sim::OutChunk& chunk : conv.out) {
+      reply += chunk.bytes;
+      closes = closes || chunk.closeAfter;
+    }
+    EXPECT_EQ(reply.substr(0, std::strlen(c.replyStart)), c.replyStart);
+    EXPECT_EQ(closes, c.closes);
+    if (std::string(c.fault) == "trickle") {
+      EXPECT_GT(conv.out.size(), 10u);
+      EXPECT_GT(conv.out.back().notBefore, conv.out.front().notBefore);
+      EXPECT_EQ(reply.size(), 1623u);
+    }
+  }
+}
+
+TEST(SimFaults, CompletionQueryFaults) {
+  for (auto [fault, seconds, expectAt] : {std::tuple{"opc-timeout", 0.0, HUGE_VAL}, {"opc-late", 7.0, 7.0}}) {
+    SCOPED_TRACE(fault);
+    sim::SimConfig config;
+    config.sweepTimeScale = 0;
+    ASSERT_TRUE(sim::selectFault(fault, seconds, config.fault));
+    sim::Instrument inst(config);
+    inst.execute("*RST;:INIT:CONT OFF");
+    sim::Conversation conv;
+    inst.receiveLine(conv, "INIT;*OPC?");
+    EXPECT_EQ(inst.run(conv, 0), expectAt);
+    EXPECT_TRUE(conv.out.empty());
+  }
+}
+
+TEST(SimFaults, SetupRejectionsAndTheLongEntry) {
+  sim::SimConfig config;
+  ASSERT_TRUE(sim::selectFault("reject-setup", 0, config.fault));
+  sim::Instrument reject(config);
+  reject.execute("SOURce:POWer -10");
+  EXPECT_EQ(reject.execute("SYST:ERR?"), "-222,\"Data out of range\"\n");
+  ASSERT_TRUE(sim::selectFault("long-error", 0, config.fault));
+  sim::Instrument longError(config);
+  longError.execute("SOUR:POW -10");
+  EXPECT_EQ(longError.execute("SYST:ERR?").size(), 301u);  // 300 characters and the LF
 }
 
 }  // namespace
