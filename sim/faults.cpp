@@ -61,7 +61,7 @@ double neverComplete(double) { return kNever; }
 double lateBy(double seconds) { return seconds; }
 
 // With its code and quotes the entry is 300 characters long: more than a 128-byte reply buffer.
-const char* const kLongDetail =
+constexpr const char* kLongDetail =
     "SOURce:POWer -10 is beyond the present limit of port 1; the source power level is restricted by the "
     "attenuator setting of the test set, which does not allow this level with the current calibration; choose a "
     "level within the permitted range or lower the attenuation beforehand";

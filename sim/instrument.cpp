@@ -91,6 +91,7 @@ void Instrument::receiveLine(Conversation& conv, std::string line) {
 
 double Instrument::run(Conversation& conv, double now) {
   for (;;) {
+    if (conv.backlogged()) return now;  // go on once the replies have left
     if (conv.next >= conv.current.units.size()) {
       if (conv.lines.empty()) return kNever;
       conv.current = parseProgramLine(conv.lines.front());
@@ -99,8 +100,8 @@ double Instrument::run(Conversation& conv, double now) {
       if (conv.current.syntaxError) {
         state_.raise(kSyntaxError, conv.current.errorDetail);
         conv.current.units.clear();
-        continue;
       }
+      continue;  // the line may hold no unit at all: an empty line is legal and does nothing
     }
     Call call{*this, state_, conv, conv.current.units[conv.next], now};
     dispatch(call);
@@ -112,12 +113,13 @@ double Instrument::run(Conversation& conv, double now) {
 std::string Instrument::execute(const std::string& line, double now) {
   scratch_.out.clear();
   receiveLine(scratch_, line);
-  // A test clock: waiting jumps ahead to when the instrument would go on.
-  for (double at = run(scratch_, now); at != kNever; at = run(scratch_, at)) {
-  }
   std::string replies;
-  for (const OutChunk& c : scratch_.out) replies += c.bytes;
-  scratch_.out.clear();
+  // A test clock: waiting jumps ahead to when the instrument would go on.
+  for (double at = now; at != kNever;) {
+    at = run(scratch_, at);
+    for (const OutChunk& c : scratch_.out) replies += c.bytes;
+    scratch_.out.clear();
+  }
   return replies;
 }
 

@@ -193,7 +193,7 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
   while (!stop) {
     double now = monotonicSeconds();
     for (auto& c : conns_) {
-      if (c->wakeAt <= now) c->wakeAt = inst_.run(c->conv, now);
+      if (c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
       writeTo(*c, now);
     }
     std::erase_if(conns_, [&](const std::unique_ptr<Connection>& c) {
@@ -206,8 +206,10 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
     double next = std::numeric_limits<double>::infinity();
     fds.assign(1, pollfd{listenFd_, POLLIN, 0});
     for (auto& c : conns_) {
-      short events = POLLIN;
-      next = std::min(next, c->wakeAt);
+      // A client that does not read its replies is not read from either, so that it cannot make
+      // the simulator queue output without bound.
+      short events = c->conv.backlogged() ? 0 : POLLIN;
+      if (events) next = std::min(next, c->wakeAt);
       if (!c->conv.out.empty()) {
         if (c->conv.out.front().notBefore <= now) events |= POLLOUT;
         else next = std::min(next, c->conv.out.front().notBefore);

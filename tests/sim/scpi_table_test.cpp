@@ -30,6 +30,7 @@ struct Case {
 
 const Case kCases[] = {
     {"identity", {"*IDN?"}, "Simulated,VNASIM,000001,1.0\n", ""},
+    {"empty lines and units do nothing", {"", "\r", ";", " ; ;*IDN?"}, "Simulated,VNASIM,000001,1.0\n", ""},
     {"long and short forms, any case",
      {"SENSe:FREQuency:STARt 1GHz", "sens:freq:star?", "FREQ:STOP?", ":sense1:frequency:stop 3e9", "SENS:FREQ:STOP?"},
      "1000000000\n20000000000\n3000000000\n",

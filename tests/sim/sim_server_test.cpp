@@ -104,3 +104,72 @@ TEST(SimServer, AnswersAThirdPartyScpiClient) {
 }
 
 }  // namespace
+
+namespace {
+
+long residentKiB(pid_t pid) {
+  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  char line[256];
+  long kib = -1;
+  while (f && fgets(line, sizeof line, f))
+    if (sscanf(line, "VmRSS: %ld kB", &kib) == 1) break;
+  if (f) fclose(f);
+  return kib;
+}
+
+TEST(SimServer, SurvivesAbusiveClientsWithBoundedMemory) {
+  Simulator sim;
+  const long before = residentKiB(sim.process().pid());
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>(seed >> 16);
+  };
+  // Garbage, binary and half lines, then gone.
+  for (int i = 0; i < 40; ++i) {
+    int fd = connectLoopback(sim.port());
+    ASSERT_GE(fd, 0);
+    std::string junk;
+    for (int k = 0; k < 4096; ++k) junk += next();
+    sendBytes(fd, junk + "SENS:FREQ:STA");
+    close(fd);
+  }
+  // Lines far longer than any command, never ended.
+  const std::string block(64 * 1024, 'A');
+  for (int i = 0; i < 4; ++i) {
+    int fd = connectLoopback(sim.port());
+    for (int k = 0; k < 32; ++k) sendBytes(fd, block);  // 2 MiB without a line feed
+    close(fd);
+  }
+  // Data queries whose replies are never read.
+  for (int i = 0; i < 3; ++i) {
+    int fd = connectLoopback(sim.port());
+    sendBytes(fd, "SWE:POIN 100001;:CALC:PAR:SEL \"Trc1\";:FORM REAL,64\n");
+    std::string many;
+    for (int k = 0; k < 500; ++k) many += "CALC:DATA? SDATA\n";
+    sendBytes(fd, many);
+    usleep(300 * 1000);
+    close(fd);
+  }
+  usleep(200 * 1000);
+
+  // Still serving, and holding no more than a few queued replies' worth of memory.
+  int fd = connectLoopback(sim.port());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  EXPECT_EQ(ask(fd, "*CLS;*RST;:SWE:POIN?\n"), "201\n");
+  close(fd);
+  const long after = residentKiB(sim.process().pid());
+  EXPECT_LT(after - before, 64 * 1024) << "before " << before << " KiB, after " << after << " KiB";
+}
+
+TEST(SimServer, RefusesOverlongLinesWithAnError) {
+  Simulator sim;
+  int fd = connectLoopback(sim.port());
+  sendBytes(fd, std::string(100 * 1024, 'x') + "\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-363,\"Input buffer overrun;line longer than 65536 bytes\"\n");
+  EXPECT_EQ(ask(fd, "\n*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");  // an empty line, then a query
+  close(fd);
+}
+
+}  // namespace

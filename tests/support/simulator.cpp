@@ -1,5 +1,8 @@
 #include "simulator.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
+
 #include <stdexcept>
 
 namespace testing_support {
@@ -11,6 +14,15 @@ Simulator::Simulator(std::vector<std::string> args, int port) {
   if (!proc_->waitFor("\n", 5000) || proc_->output().find(marker) == std::string::npos)
     throw std::runtime_error("vnasim did not start: " + proc_->output() + proc_->errors());
   port_ = std::stoi(proc_->output().substr(proc_->output().find(marker) + marker.size()));
+}
+
+Simulator::~Simulator() {
+  if (!proc_->running()) return;  // a test that stopped it has checked it
+  proc_->sendSignal(SIGTERM);
+  ExitStatus st = proc_->wait(5000);
+  EXPECT_TRUE(st.exited && st.code == 0) << "vnasim did not stop cleanly: " << proc_->errors();
+  EXPECT_EQ(proc_->errors().find("Sanitizer"), std::string::npos) << proc_->errors();
+  EXPECT_EQ(proc_->errors().find("runtime error"), std::string::npos) << proc_->errors();
 }
 
 }  // namespace testing_support

@@ -11,6 +11,9 @@ namespace testing_support {
 class Simulator {
  public:
   explicit Simulator(std::vector<std::string> args = {}, int port = 0);
+  // Stops vnasim the way a user would and fails the test if it did not end cleanly (a sanitizer
+  // report, a leak, a crash).
+  ~Simulator();
   int port() const { return port_; }
   Process& process() { return *proc_; }
 
