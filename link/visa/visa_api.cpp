@@ -9,6 +9,7 @@
 #include "resource_lock.h"
 #include "resource_name.h"
 #include "session_table.h"
+#include "socket_session.h"
 #include "socket_transport.h"
 #include "status_text.h"
 #include "visa.h"
@@ -52,6 +53,17 @@ class SessionBytes final : public ByteSource {
 };
 
 }  // namespace
+
+ViStatus visa::openSessionOnSocket(ViSession rm, int fd, ViSession* vi) {
+  Session* manager = findSession(rm);
+  if (manager == nullptr || !manager->isManager || vi == nullptr) return VI_ERROR_INV_OBJECT;
+  Session* s = allocateSession(false);
+  if (s == nullptr) return VI_ERROR_ALLOC;
+  s->manager = rm;
+  s->fd = fd;
+  *vi = s->handle;
+  return VI_SUCCESS;
+}
 
 extern "C" {
 
