@@ -27,9 +27,11 @@ bool writeAll(int fd, const char* p, size_t len) {
 }
 
 ssize_t writeTranslated(void*, const char* buf, size_t size) {
-  char out[2 * 1024];
+  // A whole stdio buffer (BUFSIZ) translates into one write.
+  constexpr size_t kChunk = 8192;
+  char out[2 * kChunk];
   for (size_t done = 0; done < size;) {
-    size_t chunk = size - done < 1024 ? size - done : 1024;
+    size_t chunk = size - done < kChunk ? size - done : kChunk;
     size_t n = translateLineFeeds(buf + done, chunk, out);
     if (!writeAll(STDOUT_FILENO, out, n)) return done > 0 ? static_cast<ssize_t>(done) : -1;
     done += chunk;

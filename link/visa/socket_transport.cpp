@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <strings.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace visa {
 namespace {
@@ -61,6 +64,35 @@ bool connectOne(const addrinfo& ai, int& fdOut) {
   return true;
 }
 
+// localhost always names the loopback interface (RFC 6761), so it is answered here instead of
+// by the resolver, which would read four configuration files for it on every open. IPv4 first:
+// instrument servers listen there more often.
+bool isLocalhost(const char* host) {
+  static constexpr char kName[] = "localhost";
+  size_t n = std::strlen(host);
+  if (n < sizeof kName - 1) return false;
+  const char* tail = host + n - (sizeof kName - 1);
+  if (strcasecmp(tail, kName) != 0) return false;
+  return tail == host || tail[-1] == '.';
+}
+
+bool connectLoopback(std::uint16_t port, int& fdOut) {
+  sockaddr_in v4{};
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(port);
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in6 v6{};
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = htons(port);
+  v6.sin6_addr = in6addr_loopback;
+  addrinfo candidates[2]{};
+  candidates[0] = {0, AF_INET, SOCK_STREAM, IPPROTO_TCP, sizeof v4, reinterpret_cast<sockaddr*>(&v4), nullptr, nullptr};
+  candidates[1] = {0, AF_INET6, SOCK_STREAM, IPPROTO_TCP, sizeof v6, reinterpret_cast<sockaddr*>(&v6), nullptr, nullptr};
+  for (const addrinfo& ai : candidates)
+    if (connectOne(ai, fdOut)) return true;
+  return false;
+}
+
 }  // namespace
 
 ViStatus setNoDelay(int fd, bool on) {
@@ -69,27 +101,28 @@ ViStatus setNoDelay(int fd, bool on) {
 }
 
 ViStatus connectSocket(const SocketResource& rsrc, int& fdOut) {
-  char service[8];
-  std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(rsrc.port));
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(rsrc.host, service, &hints, &list) != 0) return VI_ERROR_RSRC_NFOUND;
-  ViStatus status = VI_ERROR_RSRC_NFOUND;
-  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-    int fd = -1;
-    if (connectOne(*ai, fd)) {
-      // Commands are small and each must leave at once: Nagle's delay would stall every query.
-      setNoDelay(fd, true);
-      fdOut = fd;
-      status = VI_SUCCESS;
-      break;
-    }
+  int fd = -1;
+  bool connected = false;
+  if (isLocalhost(rsrc.host)) {
+    connected = connectLoopback(rsrc.port, fd);
+  } else {
+    char service[8];
+    std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(rsrc.port));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(rsrc.host, service, &hints, &list) != 0) return VI_ERROR_RSRC_NFOUND;
+    // Every address the name has, in the resolver's order, until one accepts.
+    for (addrinfo* ai = list; ai != nullptr && !connected; ai = ai->ai_next) connected = connectOne(*ai, fd);
+    freeaddrinfo(list);
   }
-  freeaddrinfo(list);
-  return status;
+  if (!connected) return VI_ERROR_RSRC_NFOUND;
+  // Commands are small and each must leave at once: Nagle's delay would stall every query.
+  setNoDelay(fd, true);
+  fdOut = fd;
+  return VI_SUCCESS;
 }
 
 ViStatus sendAll(int fd, const void* data, size_t len, const Deadline& deadline) {
@@ -115,17 +148,17 @@ ViStatus sendAll(int fd, const void* data, size_t len, const Deadline& deadline)
 ViStatus receiveSome(int fd, void* buf, size_t len, const Deadline& deadline, size_t& got) {
   got = 0;
   for (;;) {
-    // Try first, wait only when nothing is there: data that has arrived costs one call.
+    // Wait first: a receive is made when a reply is awaited, and the reply has rarely arrived
+    // yet. Whatever has arrived is then taken in one call.
+    ViStatus s = waitFor(fd, POLLIN, deadline);
+    if (s != VI_SUCCESS) return s;
     ssize_t n = recv(fd, buf, len, MSG_DONTWAIT);
     if (n > 0) {
       got = static_cast<size_t>(n);
       return VI_SUCCESS;
     }
     if (n == 0) return VI_ERROR_CONN_LOST;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return statusFromErrno(errno);
-    ViStatus s = waitFor(fd, POLLIN, deadline);
-    if (s != VI_SUCCESS) return s;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return statusFromErrno(errno);
   }
 }
 
