@@ -1,5 +1,4 @@
 // The VISA layer against a real TCP peer on loopback.
-#include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -212,24 +211,10 @@ TEST(VisaSession, RefusedPortAndBadNamesFailWithoutConnecting) {
   EXPECT_EQ(server.connections(), 0);
 }
 
-// True when this machine's resolver gives localhost an address of the family.
-bool localhostHas(int family) {
-  addrinfo hints{};
-  hints.ai_family = family;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo("localhost", "80", &hints, &list) != 0) return false;
-  freeaddrinfo(list);
-  return true;
-}
-
+// localhost is the loopback interface whatever /etc/hosts says of it: both addresses are tried.
 TEST(VisaSession, LocalhostReachesAServerOnEitherLoopbackAddress) {
   for (int family : {AF_INET, AF_INET6}) {
     SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
-    if (!localhostHas(family)) {
-      std::printf("localhost does not name %s here; skipped\n", family == AF_INET ? "127.0.0.1" : "::1");
-      continue;
-    }
     std::unique_ptr<LoopbackServer> server;
     try {
       server = std::make_unique<LoopbackServer>([](int fd) { readUntilClosed(fd, 500); }, 0, family);

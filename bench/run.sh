@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Measures s11sweep against the floor (a bare socket program printing the same listing) and a
+# pyvisa script doing the same dialogue, then the block path alone at growing sizes.
+#   bench/run.sh [ROUNDS]      (default 300 rounds after 20 warm-up rounds)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-300}
+
+./scripts/install-deps.sh strace python3-pyvisa python3-pyvisa-py
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DS11_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release >/dev/null
+bin=build-release/bin
+
+if (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null; then
+  echo "port 8888 is in use; stop what listens there (the client's port is fixed)" >&2
+  exit 1
+fi
+"$bin/vnasim" --port 8888 --sweep-time-scale 0 >/dev/null 2>&1 &
+sim=$!
+trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null && break; sleep 0.05; done
+
+echo "== s11sweep, the floor and pyvisa, interleaved ($rounds rounds; pyvisa every 10th)"
+/usr/bin/python3 bench/measure.py --runner "$bin/run_measured" --baseline "$bin/exec_baseline" --client "$bin/s11sweep" --floor "$bin/bench_floor" \
+  --pyvisa bench/pyvisa_run.py --sim-pid "$sim" --runs "$rounds" --warmup 20
+
+echo
+echo "== the block path alone (one data query and one block read per iteration)"
+"$bin/block_read_bench" --benchmark_min_time=1 --benchmark_counters_tabular=true
