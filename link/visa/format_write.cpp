@@ -47,25 +47,20 @@ ViStatus formatCommand(const char* fmt, va_list* args, char* out, size_t cap, si
       spec[specLen] = '\0';
       return true;
     };
+    // A field width or precision: digits, or '*' for an int argument.
+    auto count = [&] {
+      if (*p == '*') {
+        ++p;
+        return appendStarArg(args, spec, specLen, sizeof spec);
+      }
+      while (isDigit(*p))
+        if (!put(*p++)) return false;
+      return true;
+    };
     while (isFlag(*p))
       if (!put(*p++)) return VI_ERROR_INV_FMT;
-    if (*p == '*') {
-      if (!appendStarArg(args, spec, specLen, sizeof spec)) return VI_ERROR_INV_FMT;
-      ++p;
-    } else {
-      while (isDigit(*p))
-        if (!put(*p++)) return VI_ERROR_INV_FMT;
-    }
-    if (*p == '.') {
-      if (!put(*p++)) return VI_ERROR_INV_FMT;
-      if (*p == '*') {
-        if (!appendStarArg(args, spec, specLen, sizeof spec)) return VI_ERROR_INV_FMT;
-        ++p;
-      } else {
-        while (isDigit(*p))
-          if (!put(*p++)) return VI_ERROR_INV_FMT;
-      }
-    }
+    if (!count()) return VI_ERROR_INV_FMT;
+    if (*p == '.' && (!put(*p++) || !count())) return VI_ERROR_INV_FMT;
     bool isLong = false;
     if (*p == 'l') {
       isLong = true;

@@ -52,6 +52,20 @@ class SessionBytes final : public ByteSource {
   Deadline deadline_;
 };
 
+// The formatted command leaves in one send; a format that fails sends nothing.
+ViStatus writeFormatted(Session& s, const char* fmt, va_list* args) {
+  char command[kMaxCommandSize];
+  size_t len = 0;
+  ViStatus st = formatCommand(fmt, args, command, sizeof command, len);
+  if (st != VI_SUCCESS) return st;
+  return sendAll(s.fd, command, len, Deadline::after(s.timeoutMs));
+}
+
+ViStatus readFormatted(Session& s, const char* fmt, va_list* args) {
+  SessionBytes src(s, Deadline::after(s.timeoutMs));
+  return scanFormatted(src, fmt, args);
+}
+
 }  // namespace
 
 ViStatus visa::openSessionOnSocket(ViSession rm, int fd, ViSession* vi) {
@@ -172,12 +186,9 @@ ViStatus viVPrintf(ViSession vi, ViConstString writeFmt, va_list params) {
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
   va_list args;
   va_copy(args, params);
-  char command[kMaxCommandSize];
-  size_t len = 0;
-  ViStatus st = formatCommand(writeFmt, &args, command, sizeof command, len);
+  ViStatus st = writeFormatted(*s, writeFmt, &args);
   va_end(args);
-  if (st != VI_SUCCESS) return st;  // nothing is sent for a format that failed
-  return sendAll(s->fd, command, len, Deadline::after(s->timeoutMs));
+  return st;
 }
 
 ViStatus viPrintf(ViSession vi, ViConstString writeFmt, ...) {
@@ -193,8 +204,7 @@ ViStatus viVScanf(ViSession vi, ViConstString readFmt, va_list params) {
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
   va_list args;
   va_copy(args, params);
-  SessionBytes src(*s, Deadline::after(s->timeoutMs));
-  ViStatus st = scanFormatted(src, readFmt, &args);
+  ViStatus st = readFormatted(*s, readFmt, &args);
   va_end(args);
   return st;
 }
@@ -210,16 +220,11 @@ ViStatus viScanf(ViSession vi, ViConstString readFmt, ...) {
 ViStatus viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...) {
   Session* s = instrument(vi);
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  // One argument list: the write format takes its arguments first, the read format the rest.
   va_list args;
   va_start(args, readFmt);
-  char command[kMaxCommandSize];
-  size_t len = 0;
-  ViStatus st = formatCommand(writeFmt, &args, command, sizeof command, len);
-  if (st == VI_SUCCESS) st = sendAll(s->fd, command, len, Deadline::after(s->timeoutMs));
-  if (st == VI_SUCCESS) {
-    SessionBytes src(*s, Deadline::after(s->timeoutMs));
-    st = scanFormatted(src, readFmt, &args);
-  }
+  ViStatus st = writeFormatted(*s, writeFmt, &args);
+  if (st == VI_SUCCESS) st = readFormatted(*s, readFmt, &args);
   va_end(args);
   return st;
 }
