@@ -161,6 +161,7 @@ TEST(SimServer, SurvivesAbusiveClientsWithBoundedMemory) {
   close(fd);
   const long after = residentKiB(sim.process().pid());
   EXPECT_LT(after - before, 64 * 1024) << "before " << before << " KiB, after " << after << " KiB";
+  std::printf("vnasim grew by %ld KiB\n", after - before);
 }
 
 TEST(SimServer, RefusesOverlongLinesWithAnError) {
