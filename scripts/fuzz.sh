@@ -26,5 +26,5 @@ for t in "${targets[@]}"; do
     echo "fuzz_$t found a failure; its input is in build-fuzz/crashes/" >&2
     exit 1
   fi
-  grep -E "^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb" "build-fuzz/fuzz_$t.log" || true
+  grep -E "DONE|stat::number_of_executed_units|stat::peak_rss_mb" "build-fuzz/fuzz_$t.log" || true
 done
