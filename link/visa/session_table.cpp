@@ -8,6 +8,7 @@ namespace visa {
 namespace {
 
 Session table[kMaxSessions];
+unsigned char readBuffers[kMaxSessions][kReadBufferSize];
 // Each slot's handles carry a generation so that a closed handle never names the slot's next
 // occupant: handle = generation << 8 | (index + 1).
 std::uint32_t generations[kMaxSessions];
@@ -30,6 +31,7 @@ Session* allocateSession(bool isManager) {
     s.lockFd = -1;
     s.timeoutMs = 2000;
     s.rxStart = s.rxEnd = 0;
+    s.rx = readBuffers[i];
     return &s;
   }
   return nullptr;

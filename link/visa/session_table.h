@@ -10,18 +10,21 @@ namespace visa {
 constexpr size_t kMaxSessions = 64;
 constexpr size_t kReadBufferSize = 4096;
 
+// No member initializers: the table is plain zeroed memory, so starting a program that links
+// this layer touches none of its pages. allocateSession sets every field of a slot it hands out.
 struct Session {
-  bool inUse = false;
-  bool isManager = false;
-  ViSession handle = VI_NULL;
-  ViSession manager = VI_NULL;  // the resource manager an instrument session was opened from
-  int fd = -1;
-  int lockFd = -1;
-  ViUInt32 timeoutMs = 2000;
-  // Bytes received but not yet handed to a read: formatted reads leave their rest here.
-  unsigned char rx[kReadBufferSize];
-  size_t rxStart = 0;
-  size_t rxEnd = 0;
+  bool inUse;
+  bool isManager;
+  ViSession handle;
+  ViSession manager;  // the resource manager an instrument session was opened from
+  int fd;
+  int lockFd;
+  ViUInt32 timeoutMs;
+  size_t rxStart;
+  size_t rxEnd;
+  // Bytes received but not yet handed to a read: formatted reads leave their rest here. The
+  // buffers live apart from the slots, so that a scan of the slots reads one page, not 64.
+  unsigned char* rx;
   size_t buffered() const { return rxEnd - rxStart; }
 };
 

@@ -29,7 +29,7 @@ Session* instrument(ViSession vi) {
 ViStatus fillReadBuffer(Session& s, const Deadline& deadline) {
   s.rxStart = s.rxEnd = 0;
   size_t got = 0;
-  ViStatus st = receiveSome(s.fd, s.rx, sizeof s.rx, deadline, got);
+  ViStatus st = receiveSome(s.fd, s.rx, kReadBufferSize, deadline, got);
   s.rxEnd = got;
   return st;
 }
@@ -159,7 +159,7 @@ ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 count, ViUInt32* retCount) {
   while (got < count) {
     if (s->buffered() == 0) {
       size_t want = count - got;
-      if (want >= sizeof s->rx) {
+      if (want >= kReadBufferSize) {
         // Large reads go straight into the caller's buffer.
         size_t n = 0;
         st = receiveSome(s->fd, buf + got, want, deadline, n);
