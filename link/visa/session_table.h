@@ -31,12 +31,9 @@ struct Session {
 Session* allocateSession(bool isManager);
 Session* findSession(ViObject handle);
 void releaseSession(Session& s);  // closes its socket and lock
-// Calls fn for every open instrument session of a resource manager.
-template <typename Fn>
-void forEachSessionOf(ViSession manager, Fn fn);
-
 Session* sessionAt(size_t index);
 
+// Calls fn for every open instrument session of a resource manager.
 template <typename Fn>
 void forEachSessionOf(ViSession manager, Fn fn) {
   for (size_t i = 0; i < kMaxSessions; ++i) {
