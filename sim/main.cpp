@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vnasim: %s\n", error.c_str());
     return 1;
   }
-  std::printf("vnasim: listening on %s:%d\n", options.listen.c_str(), server.boundPort());
+  const bool v6 = options.listen.find(':') != std::string::npos;
+  std::printf("vnasim: listening on %s%s%s:%d\n", v6 ? "[" : "", options.listen.c_str(), v6 ? "]" : "",
+              server.boundPort());
   std::fflush(stdout);
   server.serve(gStop);
   std::printf("vnasim: stopped\n");
