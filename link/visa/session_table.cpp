@@ -15,8 +15,6 @@ std::uint32_t generations[kMaxSessions];
 
 }  // namespace
 
-Session* sessionAt(size_t index) { return &table[index]; }
-
 Session* allocateSession(bool isManager) {
   for (size_t i = 0; i < kMaxSessions; ++i) {
     Session& s = table[i];
@@ -50,6 +48,11 @@ void releaseSession(Session& s) {
   s.fd = s.lockFd = -1;
   s.inUse = false;
   s.handle = VI_NULL;
+}
+
+void releaseSessionsOf(ViSession manager) {
+  for (Session& s : table)
+    if (s.inUse && !s.isManager && s.manager == manager) releaseSession(s);
 }
 
 }  // namespace visa

@@ -31,15 +31,6 @@ struct Session {
 Session* allocateSession(bool isManager);
 Session* findSession(ViObject handle);
 void releaseSession(Session& s);  // closes its socket and lock
-Session* sessionAt(size_t index);
-
-// Calls fn for every open instrument session of a resource manager.
-template <typename Fn>
-void forEachSessionOf(ViSession manager, Fn fn) {
-  for (size_t i = 0; i < kMaxSessions; ++i) {
-    Session* s = sessionAt(i);
-    if (s->inUse && !s->isManager && s->manager == manager) fn(*s);
-  }
-}
+void releaseSessionsOf(ViSession manager);  // every instrument session opened from it
 
 }  // namespace visa

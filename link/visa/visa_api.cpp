@@ -118,7 +118,7 @@ ViStatus viOpen(ViSession rm, ViConstRsrc rsrc, ViAccessMode mode, ViUInt32 open
 ViStatus viClose(ViObject vi) {
   Session* s = findSession(vi);
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (s->isManager) forEachSessionOf(s->handle, [](Session& child) { releaseSession(child); });
+  if (s->isManager) releaseSessionsOf(s->handle);
   releaseSession(*s);
   return VI_SUCCESS;
 }
