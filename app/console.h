@@ -1,5 +1,10 @@
 #pragma once
-// The console keyboard. One implementation file per platform.
+// The console: its keyboard and the standard streams. One implementation file per platform.
+
+// Makes sure standard input, output and error are open, on the null device where they were
+// closed at start, so that no socket the program opens later takes their place and receives
+// console text. Call first thing.
+void claimStandardStreams();
 
 // Blocks until one key is pressed on the controlling terminal (not standard input), with line
 // editing, echo and signal keys off for the duration and the terminal restored afterwards, also

@@ -18,7 +18,30 @@ termios gSaved{};
 // A key's bytes arrive together; a pause this long means the key is complete.
 constexpr int kSequenceGapMs = 50;
 
-constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+// Signals whose default action does not end the process; every other catchable one does (the
+// real-time signals included), and any of them would leave the terminal raw.
+bool endsTheProcessByDefault(int sig) {
+  switch (sig) {
+    case SIGKILL:  // cannot be caught
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The dispositions in force before the wait, to put back after it.
+struct SavedDispositions {
+  struct sigaction action[NSIG];
+  bool replaced[NSIG];
+};
 
 void restoreAndDie(int sig) {
   if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSANOW, &gSaved);
@@ -69,6 +92,15 @@ void consumeRestOfKey(int fd, unsigned char first) {
 
 }  // namespace
 
+void claimStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open takes the lowest free descriptor, which is this one; anything else is closed again.
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 void waitForKey() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;  // no controlling terminal: nobody can press a key
@@ -84,9 +116,14 @@ void waitForKey() {
   act.sa_handler = restoreAndDie;
   act.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&act.sa_mask);
-  struct sigaction previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-    sigaction(kFatalSignals[i], &act, &previous[i]);
+  SavedDispositions previous{};
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!endsTheProcessByDefault(sig)) continue;
+    // A signal ignored when the program started (nohup, a supervisor) stays ignored. The C
+    // library keeps a few real-time numbers for itself; sigaction refuses those.
+    if (sigaction(sig, nullptr, &previous.action[sig]) != 0 || previous.action[sig].sa_handler == SIG_IGN) continue;
+    previous.replaced[sig] = sigaction(sig, &act, nullptr) == 0;
+  }
 
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
@@ -101,7 +138,7 @@ void waitForKey() {
 
   tcsetattr(fd, TCSANOW, &saved);
   gTtyFd = -1;
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-    sigaction(kFatalSignals[i], &previous[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (previous.replaced[sig]) sigaction(sig, &previous.action[sig], nullptr);
   close(fd);
 }

@@ -25,12 +25,12 @@ int finish(std::FILE* console, int exitStatus) {
 }  // namespace
 
 int main() {
+  claimStandardStreams();
   std::FILE* console = openTextStdout();
 
   ViSession resourceManager = VI_NULL;
   ViSession analyser = VI_NULL;
   ViStatus lastStatus = VI_SUCCESS;
-  SweepPlan plan{};
   char reply[kReplyBufferSize] = {};
   char description[kDescBufferSize] = {};
   alignas(ComplexPoint) unsigned char trace[kTraceBufferSize] = {};
@@ -46,7 +46,7 @@ int main() {
   }
   viSetAttribute(analyser, VI_ATTR_TMO_VALUE, kIoTimeoutMs);
 
-  runSetupScript(analyser, lastStatus, plan, reply, console);
+  runSetupScript(analyser, lastStatus, reply, console);
 
   block::BlockReadResult block = block::readTraceBlock(analyser, reply, sizeof reply, trace, sizeof trace);
   if (block.fault != block::BlockFault::None) {
@@ -54,12 +54,13 @@ int main() {
       viStatusDesc(resourceManager, block.status, description);
       std::fprintf(console, "Trace read failed: %s\r\n", description);
     } else {
-      std::fprintf(console, "Trace read failed: %s\r\n", block::blockFaultText(block.fault));
+      block::describeBlockFault(block.fault, sizeof trace, description, sizeof description);
+      std::fprintf(console, "Trace read failed: %s\r\n", description);
     }
     return finish(console, kExitTraceReadFailed);
   }
 
-  printTraceListing(console, plan, trace);
+  printTraceListing(console, kSweepPlan, trace);
   std::fflush(console);
   waitForKey();
 

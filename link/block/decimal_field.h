@@ -1,13 +1,17 @@
 #pragma once
-// The decimal reading used on block headers: white space, one optional sign, digits, in 32 bits
-// that wrap. Kept separate so the wrap-around rule is tested on its own.
+// The numeric fields of a block header: ASCII digits and nothing else. A sign or a blank would
+// make the field a different number than the analyser meant, and a NUL among the digits would
+// hide the rest of the field from any C-string reading, so each byte is checked.
+#include <cstddef>
 #include <cstdint>
 
 namespace block {
 
-std::int32_t parseDecimal(const char* text);
+// The longest field the header can carry (its digit count is one digit, 1 to 9).
+constexpr std::size_t kMaxFieldDigits = 9;
 
-// True when text is one or more decimal digits and nothing else.
-bool isAllDigits(const char* text);
+// True, with value set, when bytes[0..count) are 1 to 9 decimal digits. Nine digits fit in 32
+// bits, so nothing wraps.
+bool parseDigits(const char* bytes, std::size_t count, std::int32_t& value);
 
 }  // namespace block

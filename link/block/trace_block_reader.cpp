@@ -1,15 +1,22 @@
 #include "trace_block_reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "decimal_field.h"
 
 namespace block {
+namespace {
+
+// The larger header piece and its NUL: up to nine length digits.
+constexpr size_t kMinReplySize = kMaxFieldDigits + 1;
+
+}  // namespace
 
 BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace,
                                size_t traceSize) {
   BlockReadResult r{BlockFault::None, VI_SUCCESS, 0};
-  if (replySize < 11 || traceSize < 2) {
+  if (replySize < kMinReplySize || traceSize < 2) {
     r.fault = BlockFault::TooLarge;
     return r;
   }
@@ -20,12 +27,12 @@ BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsi
     return r;
   }
   reply[got] = '\0';
-  if (reply[0] != '#') {
+  if (got < 1 || reply[0] != '#') {
     r.fault = BlockFault::NotABlock;
     return r;
   }
-  std::int32_t digits = parseDecimal(reply + 1);
-  if (digits <= 0 || digits > 9) {
+  std::int32_t digits = 0;
+  if (got < 2 || !parseDigits(reply + 1, 1, digits) || digits == 0) {
     r.fault = BlockFault::NoLengthDigits;
     return r;
   }
@@ -37,13 +44,13 @@ BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsi
     return r;
   }
   reply[got] = '\0';
-  // All digits: a sign or a blank in the length field would make it a different number than
-  // the analyser meant, so the block is refused instead of misread.
-  if (!isAllDigits(reply)) {
+  // Every byte the read took, not the C string: a NUL among the digits is not a digit.
+  std::int32_t length = 0;
+  if (!parseDigits(reply, got, length)) {
     r.fault = BlockFault::LengthNotDigits;
     return r;
   }
-  r.byteCount = parseDecimal(reply);  // at most nine digits: no wrap
+  r.byteCount = length;
   if (r.byteCount == 0) {
     r.fault = BlockFault::ZeroLength;
     return r;
@@ -64,17 +71,24 @@ BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsi
   return r;
 }
 
-const char* blockFaultText(BlockFault fault) {
+void describeBlockFault(BlockFault fault, size_t traceSize, char* out, size_t outSize) {
+  const char* text = "unknown fault";
   switch (fault) {
-    case BlockFault::None: return "no fault";
-    case BlockFault::ReadFailed: return "the read failed";
-    case BlockFault::NotABlock: return "the reply is not a binary block (it does not start with '#')";
-    case BlockFault::NoLengthDigits: return "the block has no definite length ('#' is not followed by a digit 1 to 9)";
-    case BlockFault::LengthNotDigits: return "the block's length field is not all digits";
-    case BlockFault::ZeroLength: return "the block carries no data (its length is 0)";
-    case BlockFault::TooLarge: return "the block is larger than the trace buffer (more than 15999 bytes)";
+    case BlockFault::None: text = "no fault"; break;
+    case BlockFault::ReadFailed: text = "the read failed"; break;
+    case BlockFault::NotABlock: text = "the reply is not a binary block (it does not start with '#')"; break;
+    case BlockFault::NoLengthDigits:
+      text = "the block has no definite length ('#' is not followed by a digit 1 to 9)";
+      break;
+    case BlockFault::LengthNotDigits: text = "the block's length field is not all digits"; break;
+    case BlockFault::ZeroLength: text = "the block carries no data (its length is 0)"; break;
+    case BlockFault::TooLarge:
+      // The terminator takes one byte of the buffer.
+      std::snprintf(out, outSize, "the block is larger than the trace buffer (more than %zu bytes)",
+                    traceSize > 0 ? traceSize - 1 : 0);
+      return;
   }
-  return "unknown fault";
+  std::snprintf(out, outSize, "%s", text);
 }
 
 }  // namespace block

@@ -22,13 +22,14 @@ struct BlockReadResult {
   long byteCount;   // L, once parsed
 };
 
-// Reads the header in two pieces into reply (at least 11 bytes) and the data with its
+// Reads the header in two pieces into reply (at least 10 bytes) and the data with its
 // terminator into trace. Trace bytes the block did not supply are zero afterwards, so
 // missing points read as zeros.
 BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace,
                                size_t traceSize);
 
-// A sentence for a header fault (not for ReadFailed, which the status describes).
-const char* blockFaultText(BlockFault fault);
+// A sentence for a header fault (not for ReadFailed, which the status describes), written into
+// out as a C string. traceSize is the one the reader was given: it sets the largest block.
+void describeBlockFault(BlockFault fault, size_t traceSize, char* out, size_t outSize);
 
 }  // namespace block

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ascii.h"
+#include "size_modifier.h"
+
 namespace visa {
 namespace {
 
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using ascii::isDigit;
+using ascii::isSpace;
 
 ViStatus skipSpaces(ByteSource& src) {
   unsigned char c = 0;
@@ -102,7 +105,7 @@ ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
       continue;
     }
     ++p;
-    bool discard = false, counted = false, isLong = false;
+    bool discard = false, counted = false;
     for (;; ++p) {
       if (*p == '*') discard = true;
       else if (*p == '#') counted = true;
@@ -118,10 +121,7 @@ ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
       }
       if (width == 0) return VI_ERROR_INV_FMT;
     }
-    if (*p == 'l') {
-      isLong = true;
-      ++p;
-    }
+    const bool isLong = takeLongModifier(p);
     char conv = *p;
     if (conv == '\0') return VI_ERROR_INV_FMT;
     ++p;

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
+#include "size_modifier.h"
+
 namespace visa {
 namespace {
 
 bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Appends digits of a '*' argument to the conversion being rebuilt for snprintf.
 bool appendStarArg(va_list* args, char* spec, size_t& specLen, size_t specCap) {
@@ -53,7 +55,7 @@ ViStatus formatCommand(const char* fmt, va_list* args, char* out, size_t cap, si
         ++p;
         return appendStarArg(args, spec, specLen, sizeof spec);
       }
-      while (isDigit(*p))
+      while (ascii::isDigit(*p))
         if (!put(*p++)) return false;
       return true;
     };
@@ -61,11 +63,7 @@ ViStatus formatCommand(const char* fmt, va_list* args, char* out, size_t cap, si
       if (!put(*p++)) return VI_ERROR_INV_FMT;
     if (!count()) return VI_ERROR_INV_FMT;
     if (*p == '.' && (!put(*p++) || !count())) return VI_ERROR_INV_FMT;
-    bool isLong = false;
-    if (*p == 'l') {
-      isLong = true;
-      ++p;
-    }
+    const bool isLong = takeLongModifier(p);
     char conv = *p;
     if (conv == '\0') return VI_ERROR_INV_FMT;
     ++p;

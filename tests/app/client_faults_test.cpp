@@ -106,6 +106,8 @@ TEST(ClientFaults, BadOrMissingTraceBlocksEndTheRunWithTheirCause) {
        0},
       {"negative length", {}, "#3-16" + std::string(20, 'x'),
        kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n", 0},
+      {"NUL among the length digits", {}, std::string("#41\0" "16", 6) + knownTraceBlock().substr(6),
+       kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n", 0},
   };
   for (const BadReply& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +165,31 @@ TEST(ClientFaults, AnalyserQuirksThatStillGiveAListing) {
       EXPECT_EQ(out.find("5931 MHz\tRe: 0.000000\tIm: 0.000000"), std::string::npos);      // last supplied
     }
   }
+}
+
+TEST(ClientFaults, ALongErrorEntryIsDrainedWhateverBytesItHolds) {
+  // A NUL early in the entry ends the printed text there, but the whole line is still read away,
+  // so the completion query gets its own reply and the listing follows.
+  const std::string entry = std::string("-222,\"bad\0", 10) + std::string(200, 'z') + "\"\n";
+  ScriptedAnalyser analyser(entry, "1\n", knownTraceBlock());
+  auto client = startClient();
+  ASSERT_TRUE(waitForListingEnd(*client, 9000)) << client->output();
+  EXPECT_EQ(client->output().find("Error: -222,\"bad\r\r\n" + kReady + "100 MHz\tRe: 0.000000\tIm: 0.000000\r\r\n"), 0u)
+      << client->output();
+  client->type("x");
+  EXPECT_EQ(client->wait(3000).code, 0);
+}
+
+TEST(ClientFaults, ClosedStandardStreamsNeverBecomeTheAnalyserSocket) {
+  // Started with 0, 1 and 2 closed (a service, a careless supervisor): only the SCPI dialogue
+  // may reach the analyser, none of the console text.
+  ScriptedAnalyser analyser("0,\"No error\"\n", "1\n", knownTraceBlock());
+  Process client("/bin/sh", {"-c", "exec \"$0\" <&- >&- 2>&-", binaryPath("s11sweep")}, Process::Terminal::None,
+                 Process::Stdout::Pipe);
+  ExitStatus st = client.wait(9000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_EQ(analyser.receivedWhenClosed(), kSetupCommands + kSweepCommands + kDataCommands);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // analyser that answers it, and the client process itself.
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "loopback_server.h"
 #include "process.h"
@@ -48,7 +50,10 @@ class ScriptedAnalyser {
             [this, errorReply, opcReply, dataReply](int fd) {
               for (;;) {
                 std::string line = readLine(fd, 15000);
-                if (line.empty()) return;
+                if (line.empty()) {
+                  hungUp_ = true;
+                  return;
+                }
                 {
                   std::lock_guard<std::mutex> lock(mutex_);
                   received_ += line;
@@ -63,8 +68,16 @@ class ScriptedAnalyser {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
   }
+  // Everything the client sent, once it has closed the connection (or the timeout passed).
+  std::string receivedWhenClosed(int timeoutMs = 5000) {
+    auto t0 = std::chrono::steady_clock::now();
+    while (!hungUp_ && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(timeoutMs))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return received();
+  }
 
  private:
+  std::atomic<bool> hungUp_{false};
   std::mutex mutex_;
   std::string received_;
   LoopbackServer server_;  // last: its thread stops before the members it uses go

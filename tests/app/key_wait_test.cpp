@@ -88,7 +88,10 @@ TEST(KeyWait, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
 }
 
 TEST(KeyWait, ASignalDuringTheWaitRestoresTheTerminalFirst) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  // Every kind of default action that ends the process: terminate, dump core, and the real-time
+  // signals (whose numbers the C library sets at run time).
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGPIPE, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM,
+                  SIGSYS, SIGPOLL, SIGPWR, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     SCOPED_TRACE(sig);
     WaitingClient w;
     w.client->sendSignal(sig);
@@ -97,6 +100,23 @@ TEST(KeyWait, ASignalDuringTheWaitRestoresTheTerminalFirst) {
     EXPECT_EQ(st.signal, sig);  // it still dies of the signal, as the platform does it
     EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
   }
+}
+
+TEST(KeyWait, ASignalIgnoredAtStartStaysIgnored) {
+  // As under nohup: a hang-up during the wait does not end the run; a key does.
+  Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
+  Process client("/bin/sh", {"-c", "trap '' HUP; exec \"$0\"", binaryPath("s11sweep")}, Process::Terminal::Pty);
+  termios before = client.terminalSettings();
+  ASSERT_TRUE(waitForListingEnd(client)) << client.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  client.sendSignal(SIGHUP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(client.running());
+  client.type("k");
+  ExitStatus st = client.wait(3000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_TRUE(sameTerminalModes(client.terminalSettings(), before));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "setup_script.h"
 #include "text_stream.h"
 #include "trace_listing.h"
 
@@ -25,8 +26,8 @@ std::string printed(void (*print)(std::FILE*, const void*), const void* arg) {
 }
 
 TEST(TraceListing, FrequenciesOfTheBuiltInPlanAreWholeMegahertz) {
-  SweepPlan plan{100.0, 12000.0, 101};
-  for (int i = 0; i < 101; ++i) EXPECT_EQ(sweepFrequencyMHz(plan, i), 100.0 + 119.0 * i) << i;
+  ASSERT_EQ(kSweepPlan.points, 101);
+  for (int i = 0; i < 101; ++i) EXPECT_EQ(sweepFrequencyMHz(kSweepPlan, i), 100.0 + 119.0 * i) << i;
 }
 
 TEST(TraceListing, FrequencyIsRoundedOnceFromExtendedPrecision) {
@@ -44,11 +45,13 @@ TEST(TraceListing, LinesFollowTheFixedFormat) {
     const char* line;
   };
   const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {100, 0.5, -0.25, "100 MHz\tRe: 0.500000\tIm: -0.250000\r\n"},
       {12000, 1, 0, "12000 MHz\tRe: 1.000000\tIm: 0.000000\r\n"},
       {1234567, -1e-7, 123.4567891, "1.23457e+06 MHz\tRe: -0.000000\tIm: 123.456789\r\n"},
       {0.5, inf, -inf, "0.5 MHz\tRe: inf\tIm: -inf\r\n"},
+      {0.5, nan, std::copysign(nan, -1.0), "0.5 MHz\tRe: nan\tIm: -nan\r\n"},  // the sign bit shows
   };
   for (const Case& c : cases) {
     struct Arg {

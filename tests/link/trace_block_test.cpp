@@ -14,23 +14,26 @@ using block::BlockFault;
 
 namespace {
 
-TEST(DecimalField, ReadsLikeTheHeaderParserMust) {
+TEST(DecimalField, TakesOneToNineDigitsAndNothingElse) {
   struct Case {
-    const char* text;
+    std::string bytes;
+    bool ok;
     std::int32_t value;
   };
-  const Case cases[] = {{"1616", 1616},      {"  \t+42x", 42},       {"-7", -7},      {"", 0},
-                        {"abc", 0},          {"0004", 4},            {"4294967297", 1},  // 32 bits wrap
-                        {"2147483648", INT32_MIN}, {"\v\f\r\n9", 9}};
+  const Case cases[] = {
+      {"1616", true, 1616},          {"0004", true, 4},         {"999999999", true, 999999999},
+      {"", false, 0},                {"1234567890", false, 0},  {" 161", false, 0},
+      {"+161", false, 0},            {"-161", false, 0},        {"16x6", false, 0},
+      {std::string("1\0" "16", 4), false, 0},  // a NUL among the digits
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(block::parseDecimal(c.text), c.value);
+    SCOPED_TRACE(c.bytes);
+    std::int32_t value = -1;
+    EXPECT_EQ(block::parseDigits(c.bytes.data(), c.bytes.size(), value), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
-  EXPECT_TRUE(block::isAllDigits("0123456789"));
-  EXPECT_FALSE(block::isAllDigits(""));
-  EXPECT_FALSE(block::isAllDigits("12 4"));
-  EXPECT_FALSE(block::isAllDigits("-123"));
-  EXPECT_FALSE(block::isAllDigits("+123"));
 }
 
 struct Outcome {
@@ -93,6 +96,8 @@ TEST(TraceBlockReader, RefusesMalformedHeadersWithoutReadingData) {
       {"negative length", "#3-16xxxxxxxxxxxxxxxxxxxx", BlockFault::LengthNotDigits},
       {"blank in length", "#4 161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
       {"plus in length", "#4+161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
+      {"NUL in length", std::string("#41\0" "16", 6) + std::string(1617, 'x'), BlockFault::LengthNotDigits},
+      {"NUL as digit count", std::string("#\0" "1616", 6), BlockFault::NoLengthDigits},
       {"over the buffer", "#516000" + std::string(16001, 'x'), BlockFault::TooLarge},
       {"nine digits", "#9999999999", BlockFault::TooLarge},
   };
@@ -102,6 +107,15 @@ TEST(TraceBlockReader, RefusesMalformedHeadersWithoutReadingData) {
     EXPECT_EQ(o.fault, c.fault);
     EXPECT_EQ(o.trace, std::string(40, '\xEE'));  // nothing read into the trace
   }
+}
+
+TEST(TraceBlockReader, TheSizeLimitInItsMessageIsTheBufferItWasGiven) {
+  char text[128];
+  block::describeBlockFault(BlockFault::TooLarge, 16000, text, sizeof text);
+  EXPECT_STREQ(text, "the block is larger than the trace buffer (more than 15999 bytes)");
+  block::describeBlockFault(BlockFault::TooLarge, 1617, text, sizeof text);
+  EXPECT_STREQ(text, "the block is larger than the trace buffer (more than 1616 bytes)");
+  EXPECT_EQ(readFrom("#41617" + std::string(1618, 'x'), 1617).fault, BlockFault::TooLarge);
 }
 
 TEST(TraceBlockReader, ReportsFailedReadsWithTheirStatus) {

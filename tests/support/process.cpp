@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     signal(SIGPIPE, SIG_DFL);
+    rlimit noCore{0, 0};  // signals that dump core are sent on purpose; leave no core files
+    setrlimit(RLIMIT_CORE, &noCore);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
