@@ -44,14 +44,29 @@ std::string encodeValues(const std::vector<double>& values, DataFormat format, b
   return out;
 }
 
-std::string wrapDefiniteBlock(const std::string& payload) {
+namespace {
+
+std::string definiteBlock(const std::string& payload) {
   std::string length = std::to_string(payload.size());
-  return "#" + std::to_string(length.size()) + length + payload + "\n";
+  return "#" + std::to_string(length.size()) + length + payload;
 }
 
+}  // namespace
+
+std::string wrapDefiniteBlock(const std::string& payload) { return definiteBlock(payload) + "\n"; }
+
 std::string encodeReply(const std::vector<double>& values, DataFormat format, bool swapped) {
-  std::string payload = encodeValues(values, format, swapped);
-  return format == DataFormat::Ascii ? payload + "\n" : wrapDefiniteBlock(payload);
+  return encodeUnit(DataReply{values, 1, format, swapped}) + "\n";
+}
+
+std::string encodeUnit(const DataReply& d) {
+  std::string payload = encodeValues(d.values, d.format, d.swapped);
+  return d.format == DataFormat::Ascii ? payload : definiteBlock(payload);
+}
+
+size_t estimatedUnitBytes(size_t values, DataFormat format) {
+  const size_t each = format == DataFormat::Real64 ? 8 : format == DataFormat::Real32 ? 4 : 18;
+  return values * each + 12;
 }
 
 }  // namespace sim

@@ -17,4 +17,17 @@ std::string encodeReply(const std::vector<double>& values, DataFormat format, bo
 
 std::string wrapDefiniteBlock(const std::string& payload);
 
+// A data query's values and how they are to be sent.
+struct DataReply {
+  std::vector<double> values;
+  int valuesPerPoint = 2;
+  DataFormat format = DataFormat::Real64;
+  bool swapped = true;
+};
+
+// The reply as one response message unit (no terminator): a definite-length block, or ASCII text.
+std::string encodeUnit(const DataReply& d);
+// Roughly how many bytes that unit takes, without making it.
+size_t estimatedUnitBytes(size_t values, DataFormat format);
+
 }  // namespace sim

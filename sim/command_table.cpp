@@ -5,26 +5,38 @@
 #include <cmath>
 #include <cstdio>
 
+#include "header_match.h"
 #include "scpi_numeric.h"
 
 namespace sim {
 namespace {
 
-// ---- parameter helpers -------------------------------------------------------------------------
+// ---- ranges of the numeric settings ------------------------------------------------------------
 
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
+constexpr NumericRange kStartRange{kFrequencyRange.min, kFrequencyRange.max, kDefaultStartHz};
+constexpr NumericRange kStopRange{kFrequencyRange.min, kFrequencyRange.max, kDefaultStopHz};
+constexpr NumericRange kCenterRange{kFrequencyRange.min, kFrequencyRange.max, (kDefaultStartHz + kDefaultStopHz) / 2};
+constexpr NumericRange kSpanRange{0, kFrequencyRange.max - kFrequencyRange.min, kDefaultStopHz - kDefaultStartHz};
+constexpr NumericRange kRegisterRange{0, 255, 0};
+
+// ---- parameter helpers -------------------------------------------------------------------------
 
 // Character data matched in long or short form (LINear matches LIN and LINEAR).
 bool isWord(std::string_view given, std::string_view longForm) {
-  std::string g = upper(given);
+  std::string g = upperCase(given);
   std::string shortForm;
   for (char c : longForm)
     if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) shortForm += c;
-  return g == upper(longForm) || g == shortForm;
+  return g == upperCase(longForm) || g == shortForm;
+}
+
+// MINimum, MAXimum or DEFault: the value it names in r.
+bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
+  if (isWord(given, "MINimum")) v = r.min;
+  else if (isWord(given, "MAXimum")) v = r.max;
+  else if (isWord(given, "DEFault")) v = r.def;
+  else return false;
+  return true;
 }
 
 bool numberParam(Call& c, size_t i, Unit unit, double& v) {
@@ -36,15 +48,42 @@ bool numberParam(Call& c, size_t i, Unit unit, double& v) {
   return false;
 }
 
+// A numeric setting's value: a number in range, or MINimum/MAXimum/DEFault.
+bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v) {
+  if (rangeWord(c.params()[0], r, v)) return true;
+  if (!numberParam(c, 0, unit, v)) return false;
+  if (v < r.min || v > r.max) {
+    c.error(kDataOutOfRange, c.unit.text);
+    return false;
+  }
+  return true;
+}
+
 bool stringParam(Call& c, size_t i, std::string& out) {
   const std::string& p = c.params()[i];
   if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front()) {
     c.error(kDataTypeError, p);
     return false;
   }
-  out = p.substr(1, p.size() - 2);
+  // A doubled quote inside the string stands for one.
+  out.clear();
+  for (size_t k = 1; k + 1 < p.size(); ++k) {
+    out += p[k];
+    if (p[k] == p.front()) ++k;
+  }
   if (out.empty() || out.size() > 64) {
     c.error(kInvalidStringData, p);
+    return false;
+  }
+  return true;
+}
+
+bool booleanParam(Call& c, bool& v) {
+  const std::string& p = c.params()[0];
+  if (p == "1" || isWord(p, "ON")) v = true;
+  else if (p == "0" || isWord(p, "OFF")) v = false;
+  else {
+    c.error(kIllegalParameterValue, p);
     return false;
   }
   return true;
@@ -56,102 +95,142 @@ std::string number(double v) {
   return text;
 }
 
-bool sweepRunning(const Call& c) { return c.now < c.st.sweepDoneAt; }
+// SCPI string data: quotes inside are doubled.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
 
-// ---- handlers ----------------------------------------------------------------------------------
+// ---- frequency: start, stop, center and span move together -------------------------------------
 
 void frequencyStart(Call& c) {
-  if (c.unit.query) return c.reply(number(c.st.startHz));
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.startHz));
   double v;
-  if (!numberParam(c, 0, Unit::Hertz, v)) return;
-  if (v < kMinFrequencyHz || v > kMaxFrequencyHz) return c.error(kDataOutOfRange, c.unit.text);
-  if (v >= c.st.stopHz) return c.error(kSettingsConflict, "start must be below stop");
-  c.st.startHz = v;
+  if (!settingValue(c, Unit::Hertz, kStartRange, v)) return;
+  s.startHz = v;
+  if (s.stopHz < v) s.stopHz = v;  // a start beyond the stop takes the stop along
 }
 
 void frequencyStop(Call& c) {
-  if (c.unit.query) return c.reply(number(c.st.stopHz));
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.stopHz));
   double v;
-  if (!numberParam(c, 0, Unit::Hertz, v)) return;
-  if (v < kMinFrequencyHz || v > kMaxFrequencyHz) return c.error(kDataOutOfRange, c.unit.text);
-  if (v <= c.st.startHz) return c.error(kSettingsConflict, "stop must be above start");
-  c.st.stopHz = v;
+  if (!settingValue(c, Unit::Hertz, kStopRange, v)) return;
+  s.stopHz = v;
+  if (s.startHz > v) s.startHz = v;
 }
 
+// Sets the sweep to center +- span/2, keeping it within the frequency range: the span shrinks
+// to fit when the center is set, the center moves when the span is set.
+void setCenterSpan(Settings& s, double center, double span) {
+  s.startHz = center - span / 2;
+  s.stopHz = center + span / 2;
+}
+
+void frequencyCenter(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number((s.startHz + s.stopHz) / 2));
+  double center;
+  if (!settingValue(c, Unit::Hertz, kCenterRange, center)) return;
+  double half = std::min({(s.stopHz - s.startHz) / 2, center - kFrequencyRange.min, kFrequencyRange.max - center});
+  setCenterSpan(s, center, 2 * half);
+}
+
+void frequencySpan(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.stopHz - s.startHz));
+  double span;
+  if (!settingValue(c, Unit::Hertz, kSpanRange, span)) return;
+  double center = (s.startHz + s.stopHz) / 2;
+  center = std::clamp(center, kFrequencyRange.min + span / 2, kFrequencyRange.max - span / 2);
+  setCenterSpan(s, center, span);
+}
+
+// ---- sweep ---------------------------------------------------------------------------------------
+
 void sweepPoints(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.st.points));
+  if (c.unit.query) return c.reply(std::to_string(c.settings.points));
   double v;
-  if (!numberParam(c, 0, Unit::None, v)) return;
-  if (v < kMinPoints || v > kMaxPoints) return c.error(kDataOutOfRange, c.unit.text);
-  c.st.points = static_cast<int>(std::lround(v));
+  if (!settingValue(c, Unit::None, kPointsRange, v)) return;
+  c.settings.points = static_cast<int>(std::lround(v));
 }
 
 void sweepType(Call& c) {
-  if (c.unit.query) return c.reply(c.st.logSweep ? "LOG" : "LIN");
-  if (isWord(c.params()[0], "LINear")) c.st.logSweep = false;
-  else if (isWord(c.params()[0], "LOGarithmic")) c.st.logSweep = true;
+  if (c.unit.query) return c.reply(c.settings.logSweep ? "LOG" : "LIN");
+  if (isWord(c.params()[0], "LINear")) c.settings.logSweep = false;
+  else if (isWord(c.params()[0], "LOGarithmic")) c.settings.logSweep = true;
   else c.error(kIllegalParameterValue, c.params()[0]);
 }
+
+void sweepTime(Call& c) { c.reply(number(c.meas.sweepDuration(c.settings))); }
 
 void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
   static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
-  if (c.unit.query) return c.reply(number(c.st.ifBandwidthHz));
+  if (c.unit.query) return c.reply(number(c.settings.ifBandwidthHz));
   double v;
-  if (!numberParam(c, 0, Unit::Hertz, v)) return;
+  if (!settingValue(c, Unit::Hertz, kBandwidthRange, v)) return;
   for (double step : kSteps) {
-    if (v <= step * (1 + 1e-9) && v >= 1) {
-      c.st.ifBandwidthHz = step;
+    if (v <= step * (1 + 1e-9)) {
+      c.settings.ifBandwidthHz = step;
       return;
     }
   }
-  c.error(kDataOutOfRange, c.unit.text);
 }
 
 void power(Call& c) {
-  if (c.unit.query) return c.reply(number(c.st.powerDbm));
+  if (c.unit.query) return c.reply(number(c.settings.powerDbm));
   double v;
-  if (!numberParam(c, 0, Unit::DecibelMilliwatt, v)) return;
-  if (v < kMinPowerDbm || v > kMaxPowerDbm) return c.error(kDataOutOfRange, c.unit.text);
-  c.st.powerDbm = v;
+  if (!settingValue(c, Unit::DecibelMilliwatt, kPowerRange, v)) return;
+  c.settings.powerDbm = v;
 }
 
 void initContinuous(Call& c) {
-  if (c.unit.query) return c.reply(c.st.continuous ? "1" : "0");
-  const std::string& p = c.params()[0];
-  if (p == "1" || isWord(p, "ON")) c.st.continuous = true;
-  else if (p == "0" || isWord(p, "OFF")) c.st.continuous = false;
-  else c.error(kIllegalParameterValue, p);
+  if (c.unit.query) return c.reply(c.settings.continuous ? "1" : "0");
+  bool on;
+  if (booleanParam(c, on)) c.settings.continuous = on;
 }
 
 void initImmediate(Call& c) {
-  if (c.st.continuous) return c.error(kInitIgnored, "continuous sweep is on");
-  if (sweepRunning(c)) return c.error(kInitIgnored, "a sweep is running");
-  c.st.sweepDoneAt = c.now + c.inst.sweepDuration();
+  if (c.settings.continuous) return c.error(kInitIgnored, "continuous sweep is on");
+  if (c.meas.running(c.now)) return c.error(kInitIgnored, "a sweep is running");
+  c.meas.startSweep(c.settings, c.now);
 }
 
+void abortSweep(Call& c) { c.meas.abort(c.now); }
+
+// ---- traces --------------------------------------------------------------------------------------
+
 void parameterDeleteAll(Call& c) {
-  c.st.traces.clear();
-  c.st.selected.clear();
+  c.settings.traces.clear();
+  c.settings.selected.clear();
 }
 
 void parameterDefine(Call& c) {
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  std::string param = upper(c.params()[1]);
+  std::string param = c.params()[1];
+  if (param.size() >= 2 && (param.front() == '\'' || param.front() == '"') && param.back() == param.front())
+    param = param.substr(1, param.size() - 2);  // the SDEFine form quotes the parameter too
+  param = upperCase(param);
   if (param != "S11" && param != "S21" && param != "S12" && param != "S22")
     return c.error(kIllegalParameterValue, c.params()[1]);
-  for (const Trace& t : c.st.traces)
+  for (const Trace& t : c.settings.traces)
     if (t.name == name) return c.error(kSettingsConflict, "trace " + name + " exists");
-  c.st.traces.push_back({name, param});
+  c.settings.traces.push_back({name, param});
 }
 
 void parameterSelect(Call& c) {
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  for (const Trace& t : c.st.traces)
+  for (const Trace& t : c.settings.traces)
     if (t.name == name) {
-      c.st.selected = name;
+      c.settings.selected = name;
       return;
     }
   c.error(kIllegalParameterValue, "no trace " + name);
@@ -159,204 +238,274 @@ void parameterSelect(Call& c) {
 
 void parameterCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.st.traces) list += (list.empty() ? "" : ",") + t.name + "," + t.parameter;
-  c.reply("\"" + list + "\"");
+  for (const Trace& t : c.settings.traces) list += (list.empty() ? "" : ",") + t.name + "," + t.parameter;
+  c.reply(quoted(list));
 }
+
+// How long a large reply waits for the other connections' unsent replies to drain.
+constexpr double kOutputRetryS = 0.02;
 
 void calculateData(Call& c) {
   bool formatted;
   if (isWord(c.params()[0], "SDATa")) formatted = false;
   else if (isWord(c.params()[0], "FDATa")) formatted = true;
   else return c.error(kIllegalParameterValue, c.params()[0]);
-  if (c.st.selected.empty()) return c.error(kSettingsConflict, "no trace selected");
-  if (sweepRunning(c)) {
-    c.retryAt = c.st.sweepDoneAt;  // the data of a sweep in progress is not complete yet
+  if (c.settings.selectedParameter().empty()) return c.error(kSettingsConflict, "no trace selected");
+  if (c.meas.running(c.now)) {
+    c.retryAt = c.meas.completesAt();  // the data of a sweep in progress is not complete yet
     return;
   }
-  deliverData(c.inst.config().fault, c.inst.traceData(formatted), c.conv, c.now);
+  const size_t values = static_cast<size_t>(c.settings.points) * (formatted ? 1 : 2);
+  if (!c.conv.mayQueue(estimatedUnitBytes(values, c.settings.format))) {
+    c.retryAt = c.now + kOutputRetryS;
+    return;
+  }
+  DataReply d = readTrace(c.settings, c.meas, formatted, c.now);
+  if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(*unit);
 }
 
 void formatData(Call& c) {
   if (c.unit.query) {
     const char* names[] = {"ASC,0", "REAL,32", "REAL,64"};
-    return c.reply(names[static_cast<int>(c.st.format)]);
+    return c.reply(names[static_cast<int>(c.settings.format)]);
   }
   const auto& p = c.params();
   if (p.size() > 2) return c.error(kParameterNotAllowed, c.unit.text);
-  if (isWord(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.st.format = DataFormat::Ascii;
-  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.st.format = DataFormat::Real64;
-  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.st.format = DataFormat::Real32;
+  if (isWord(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.settings.format = DataFormat::Ascii;
+  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.settings.format = DataFormat::Real64;
+  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.settings.format = DataFormat::Real32;
   else if (isWord(p[0], "REAL") && p.size() == 1) c.error(kMissingParameter, c.unit.text);
   else c.error(kIllegalParameterValue, c.unit.text);
 }
 
 void formatBorder(Call& c) {
-  if (c.unit.query) return c.reply(c.st.swapped ? "SWAP" : "NORM");
-  if (isWord(c.params()[0], "NORMal")) c.st.swapped = false;
-  else if (isWord(c.params()[0], "SWAPped")) c.st.swapped = true;
+  if (c.unit.query) return c.reply(c.settings.swapped ? "SWAP" : "NORM");
+  if (isWord(c.params()[0], "NORMal")) c.settings.swapped = false;
+  else if (isWord(c.params()[0], "SWAPped")) c.settings.swapped = true;
   else c.error(kIllegalParameterValue, c.params()[0]);
 }
 
-void systemErrorNext(Call& c) { c.reply(formatErrorEntry(c.st.errors.pop())); }
+// ---- system --------------------------------------------------------------------------------------
 
-void systemErrorCount(Call& c) { c.reply(std::to_string(c.st.errors.count())); }
+void systemErrorNext(Call& c) { c.reply(formatErrorEntry(c.status.errors.pop())); }
 
-constexpr CommandRow kCommands[] = {
-    {"[SENSe#]:FREQuency:STARt", "SENSE:FREQUENCY:START", Allows::Both, 1, frequencyStart},
-    {"[SENSe#]:FREQuency:STOP", "SENSE:FREQUENCY:STOP", Allows::Both, 1, frequencyStop},
-    {"[SENSe#]:SWEep:POINts", "SENSE:SWEEP:POINTS", Allows::Both, 1, sweepPoints},
-    {"[SENSe#]:SWEep:TYPE", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType},
-    {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth},
-    {"SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]", "SOURCE:POWER", Allows::Both, 1, power},
-    {"INITiate#:CONTinuous", "INITIATE:CONTINUOUS", Allows::Both, 1, initContinuous},
-    {"INITiate#[:IMMediate]", "INITIATE:IMMEDIATE", Allows::Command, 0, initImmediate},
-    {"CALCulate#:PARameter:DELete:ALL", "CALCULATE:PARAMETER:DELETE:ALL", Allows::Command, 0, parameterDeleteAll},
-    {"CALCulate#:PARameter:DEFine", "CALCULATE:PARAMETER:DEFINE", Allows::Command, 2, parameterDefine},
-    {"CALCulate#:PARameter:SELect", "CALCULATE:PARAMETER:SELECT", Allows::Command, 1, parameterSelect},
-    {"CALCulate#:PARameter:CATalog", "CALCULATE:PARAMETER:CATALOG", Allows::Query, 0, parameterCatalog},
-    {"CALCulate#:DATA", "CALCULATE:DATA", Allows::Query, 1, calculateData},
-    {"FORMat[:DATA]", "FORMAT:DATA", Allows::Both, -1, formatData},
-    {"FORMat:BORDer", "FORMAT:BORDER", Allows::Both, 1, formatBorder},
-    {"SYSTem:ERRor[:NEXT]", "SYSTEM:ERROR:NEXT", Allows::Query, 0, systemErrorNext},
-    {"SYSTem:ERRor:COUNt", "SYSTEM:ERROR:COUNT", Allows::Query, 0, systemErrorCount},
-};
-
-// ---- header matching ---------------------------------------------------------------------------
-
-struct PatternNode {
-  std::string longForm, shortForm;  // upper case
-  bool optional = false;
-  bool suffix = false;
-};
-
-std::vector<PatternNode> compilePattern(std::string_view pattern) {
-  std::vector<PatternNode> nodes;
-  size_t i = 0;
-  while (i < pattern.size()) {
-    PatternNode n;
-    if (pattern[i] == '[') {
-      n.optional = true;
-      ++i;
-    }
-    if (pattern[i] == ':') ++i;
-    while (i < pattern.size() && std::isalpha(static_cast<unsigned char>(pattern[i]))) {
-      char c = pattern[i++];
-      if (std::isupper(static_cast<unsigned char>(c))) n.shortForm += c;
-      n.longForm += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    if (i < pattern.size() && pattern[i] == '#') {
-      n.suffix = true;
-      ++i;
-    }
-    if (i < pattern.size() && pattern[i] == ']') ++i;
-    nodes.push_back(std::move(n));
-  }
-  return nodes;
+void systemErrorAll(Call& c) {
+  std::string all = formatErrorEntry(c.status.errors.pop());
+  while (c.status.errors.count() > 0) all += "," + formatErrorEntry(c.status.errors.pop());
+  c.reply(all);
 }
 
-enum class Match { No, Yes, BadSuffix };
+void systemErrorCount(Call& c) { c.reply(std::to_string(c.status.errors.count())); }
 
-Match matchFrom(const std::vector<PatternNode>& pat, size_t pi, const std::vector<HeaderNode>& path, size_t hi) {
-  if (pi == pat.size()) return hi == path.size() ? Match::Yes : Match::No;
-  const PatternNode& n = pat[pi];
-  Match result = Match::No;
-  if (hi < path.size()) {
-    std::string m = upper(path[hi].mnemonic);
-    if (m == n.longForm || m == n.shortForm) {
-      result = matchFrom(pat, pi + 1, path, hi + 1);
-      if (result == Match::Yes && path[hi].suffix >= 0 && (!n.suffix || path[hi].suffix != 1))
-        result = Match::BadSuffix;
-    }
-  }
-  if (result == Match::No && n.optional) result = matchFrom(pat, pi + 1, path, hi);
-  return result;
+void systemVersion(Call& c) { c.reply("1999.0"); }
+
+void reset(Call& c) {
+  c.meas.abort(c.now);
+  c.settings.reset();
 }
 
-struct CompiledRow {
-  const CommandRow* row;
-  std::vector<PatternNode> nodes;
-};
+// ---- IEEE 488.2 common commands ------------------------------------------------------------------
 
-const std::vector<CompiledRow>& compiledTable() {
-  static const std::vector<CompiledRow> table = [] {
-    std::vector<CompiledRow> t;
-    for (const CommandRow& r : kCommands) t.push_back({&r, compilePattern(r.pattern)});
-    return t;
-  }();
-  return table;
+void commonIdentify(Call& c) { c.reply("Simulated,VNASIM,000001,1.0"); }
+void commonOptions(Call& c) { c.reply("0"); }
+void commonSelfTest(Call& c) { c.reply("0"); }
+
+void commonClear(Call& c) { c.status.clear(); }
+
+void commonEventEnable(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.status.ese));
+  double v;
+  if (settingValue(c, Unit::None, kRegisterRange, v)) c.status.ese = static_cast<int>(std::lround(v));
 }
 
-void dispatchCommon(Call& c) {
-  const std::string& n = c.unit.commonName;
-  InstrumentState& st = c.st;
-  auto noParams = [&] {
-    if (!c.params().empty()) c.error(kParameterNotAllowed, c.unit.text);
-    return c.params().empty();
-  };
-  if (!noParams()) return;
-  if (n == "IDN" && c.unit.query) return c.reply("Simulated,VNASIM,000001,1.0");
-  if (n == "RST" && !c.unit.query) return st.reset();
-  if (n == "CLS" && !c.unit.query) {
-    st.errors.clear();
-    st.esr = 0;
-    st.opcArmed = false;
-    return;
+void commonServiceEnable(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.status.sre));
+  double v;
+  if (settingValue(c, Unit::None, kRegisterRange, v)) c.status.sre = static_cast<int>(std::lround(v)) & ~kStbMasterSummary;
+}
+
+// A *OPC sent during a sweep sets the OPC bit once the sweep is over.
+void settleOperationComplete(Call& c) {
+  if (c.status.opcArmed && !c.meas.running(c.now)) {
+    c.status.esr |= kEsrOperationComplete;
+    c.status.opcArmed = false;
   }
-  if (n == "OPC" && c.unit.query) {
-    double ready = st.sweepDoneAt + completionDelay(c.inst.config().fault);
+}
+
+void commonEventRegister(Call& c) {
+  settleOperationComplete(c);
+  c.reply(std::to_string(c.status.esr));
+  c.status.esr = 0;  // reading clears it
+}
+
+void commonStatusByte(Call& c) {
+  settleOperationComplete(c);
+  c.reply(std::to_string(c.status.statusByte(!c.conv.out().empty())));
+}
+
+void commonOperationComplete(Call& c) {
+  if (c.unit.query) {
+    double ready = c.meas.completesAt() + completionDelay(c.fault);
     if (c.now < ready) {
       c.retryAt = ready;
       return;
     }
     return c.reply("1");
   }
-  if (n == "OPC" && !c.unit.query) {
-    if (sweepRunning(c)) st.opcArmed = true;
-    else st.esr |= 1;
-    return;
-  }
-  if (n == "WAI" && !c.unit.query) {
-    if (sweepRunning(c)) c.retryAt = st.sweepDoneAt;
-    return;
-  }
-  if (n == "ESR" && c.unit.query) {
-    if (st.opcArmed && !sweepRunning(c)) {
-      st.esr |= 1;
-      st.opcArmed = false;
+  if (c.meas.running(c.now)) c.status.opcArmed = true;
+  else c.status.esr |= kEsrOperationComplete;
+}
+
+void commonWait(Call& c) {
+  if (c.meas.running(c.now)) c.retryAt = c.meas.completesAt();
+}
+
+constexpr CommandRow kCommands[] = {
+    // IEEE 488.2 common commands
+    {"*CLS", "*CLS", Allows::Command, 0, commonClear, ""},
+    {"*ESE", "*ESE", Allows::Both, 1, commonEventEnable, "<0..255>", &kRegisterRange},
+    {"*ESR", "*ESR", Allows::Query, 0, commonEventRegister, ""},
+    {"*IDN", "*IDN", Allows::Query, 0, commonIdentify, ""},
+    {"*OPC", "*OPC", Allows::Both, 0, commonOperationComplete, ""},
+    {"*OPT", "*OPT", Allows::Query, 0, commonOptions, ""},
+    {"*RST", "*RST", Allows::Command, 0, reset, "", nullptr, true},
+    {"*SRE", "*SRE", Allows::Both, 1, commonServiceEnable, "<0..255>", &kRegisterRange},
+    {"*STB", "*STB", Allows::Query, 0, commonStatusByte, ""},
+    {"*TST", "*TST", Allows::Query, 0, commonSelfTest, ""},
+    {"*WAI", "*WAI", Allows::Command, 0, commonWait, ""},
+    // frequency
+    {"[SENSe#]:FREQuency:STARt", "SENSE:FREQUENCY:START", Allows::Both, 1, frequencyStart, "<Hz>", &kStartRange,
+     true},
+    {"[SENSe#]:FREQuency:STOP", "SENSE:FREQUENCY:STOP", Allows::Both, 1, frequencyStop, "<Hz>", &kStopRange, true},
+    {"[SENSe#]:FREQuency:CENTer", "SENSE:FREQUENCY:CENTER", Allows::Both, 1, frequencyCenter, "<Hz>", &kCenterRange,
+     true},
+    {"[SENSe#]:FREQuency:SPAN", "SENSE:FREQUENCY:SPAN", Allows::Both, 1, frequencySpan, "<Hz>", &kSpanRange, true},
+    // sweep
+    {"[SENSe#]:SWEep:POINts", "SENSE:SWEEP:POINTS", Allows::Both, 1, sweepPoints, "<2..100001>", &kPointsRange, true},
+    {"[SENSe#]:SWEep:TYPE", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
+    {"[SENSe#]:SWEep:TIME", "SENSE:SWEEP:TIME", Allows::Query, 0, sweepTime, ""},
+    {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange,
+     true},
+    {"[SENSe#]:BWIDth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange, true},
+    {"SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]", "SOURCE:POWER", Allows::Both, 1, power, "<dBm>", &kPowerRange,
+     true},
+    {"INITiate#:CONTinuous", "INITIATE:CONTINUOUS", Allows::Both, 1, initContinuous, "ON|OFF|1|0"},
+    {"INITiate#[:IMMediate]", "INITIATE:IMMEDIATE", Allows::Command, 0, initImmediate, ""},
+    {"ABORt", "ABORT", Allows::Command, 0, abortSweep, ""},
+    // traces and data
+    {"CALCulate#:PARameter:DELete:ALL", "CALCULATE:PARAMETER:DELETE:ALL", Allows::Command, 0, parameterDeleteAll, "",
+     nullptr, true},
+    {"CALCulate#:PARameter:DEFine", "CALCULATE:PARAMETER:DEFINE", Allows::Command, 2, parameterDefine,
+     "'<name>',S11|S21|S12|S22", nullptr, true},
+    {"CALCulate#:PARameter:SDEFine", "CALCULATE:PARAMETER:SDEFINE", Allows::Command, 2, parameterDefine,
+     "'<name>','S11'", nullptr, true},
+    {"CALCulate#:PARameter:SELect", "CALCULATE:PARAMETER:SELECT", Allows::Command, 1, parameterSelect, "'<name>'"},
+    {"CALCulate#:PARameter:CATalog", "CALCULATE:PARAMETER:CATALOG", Allows::Query, 0, parameterCatalog, ""},
+    {"CALCulate#:DATA", "CALCULATE:DATA", Allows::Query, 1, calculateData, "SDATa|FDATa"},
+    {"FORMat[:DATA]", "FORMAT:DATA", Allows::Both, -1, formatData, "ASCii[,0]|REAL,32|REAL,64"},
+    {"FORMat:BORDer", "FORMAT:BORDER", Allows::Both, 1, formatBorder, "NORMal|SWAPped"},
+    // system
+    {"SYSTem:ERRor[:NEXT]", "SYSTEM:ERROR:NEXT", Allows::Query, 0, systemErrorNext, ""},
+    {"SYSTem:ERRor:ALL", "SYSTEM:ERROR:ALL", Allows::Query, 0, systemErrorAll, ""},
+    {"SYSTem:ERRor:COUNt", "SYSTEM:ERROR:COUNT", Allows::Query, 0, systemErrorCount, ""},
+    {"SYSTem:PRESet", "SYSTEM:PRESET", Allows::Command, 0, reset, "", nullptr, true},
+    {"SYSTem:VERSion", "SYSTEM:VERSION", Allows::Query, 0, systemVersion, ""},
+};
+
+struct CompiledRow {
+  const CommandRow* row;
+  std::vector<PatternNode> nodes;  // empty for a common command
+};
+
+const std::vector<CompiledRow>& compiledTable() {
+  static const std::vector<CompiledRow> table = [] {
+    std::vector<CompiledRow> t;
+    for (const CommandRow& r : kCommands)
+      t.push_back({&r, r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern)});
+    return t;
+  }();
+  return table;
+}
+
+// Finds the row of a unit; badSuffix tells a known header with a wrong suffix from an unknown one.
+const CommandRow* findRow(const MessageUnit& unit, bool& badSuffix) {
+  badSuffix = false;
+  for (const CompiledRow& r : compiledTable()) {
+    if (unit.common) {
+      if (r.row->pattern[0] == '*' && unit.commonName == r.row->pattern + 1) return r.row;
+      continue;
     }
-    c.reply(std::to_string(st.esr));
-    st.esr = 0;
-    return;
+    if (r.nodes.empty()) continue;
+    Match m = matchHeader(r.nodes, unit.path);
+    if (m == Match::BadSuffix) badSuffix = true;
+    if (m == Match::Yes) return r.row;
   }
-  c.error(kUndefinedHeader, c.unit.text);
+  return nullptr;
+}
+
+// The parameter count a unit must have; a setting's query takes none, or MINimum/MAXimum/DEFault.
+bool checkParameterCount(Call& c, const CommandRow& row) {
+  int expected = row.params;
+  if (c.unit.query && row.allows != Allows::Query) expected = 0;
+  int given = static_cast<int>(c.params().size());
+  if (c.unit.query && row.range && given == 1) return true;
+  if (expected < 0 && given == 0) return c.error(kMissingParameter, c.unit.text), false;
+  if (expected >= 0 && given < expected) return c.error(kMissingParameter, c.unit.text), false;
+  if (expected >= 0 && given > expected) return c.error(kParameterNotAllowed, c.unit.text), false;
+  for (const std::string& p : c.params())
+    if (p.empty()) return c.error(kSyntaxError, c.unit.text), false;
+  return true;
 }
 
 }  // namespace
 
+void Call::reply(const std::string& text) {
+  if (!conv.response.empty()) conv.response += ';';
+  conv.response += text;
+}
+
+void Call::replyData(const std::string& unitText) {
+  reply(unitText);
+  conv.responseCarriesData = true;
+}
+
+void Call::error(int code, const std::string& detail) {
+  status.raise(code, detail);
+  failed = true;
+}
+
 void dispatch(Call& c) {
-  if (c.unit.common) return dispatchCommon(c);
   bool badSuffix = false;
-  for (const CompiledRow& r : compiledTable()) {
-    Match m = matchFrom(r.nodes, 0, c.unit.path, 0);
-    if (m == Match::BadSuffix) badSuffix = true;
-    if (m != Match::Yes) continue;
-    const CommandRow& row = *r.row;
-    if (c.unit.query ? row.allows == Allows::Command : row.allows == Allows::Query)
-      return c.error(kUndefinedHeader, c.unit.text);
-    if (!c.unit.query) {
-      if (auto reject = rejection(c.inst.config().fault, row.name)) return c.error(reject->first, reject->second);
-    }
-    int expected = row.params;
-    if (c.unit.query && row.allows != Allows::Query) expected = 0;  // a setting's query takes none
-    int given = static_cast<int>(c.params().size());
-    if (expected < 0 && given == 0) return c.error(kMissingParameter, c.unit.text);
-    if (expected >= 0 && given < expected) return c.error(kMissingParameter, c.unit.text);
-    if (expected >= 0 && given > expected) return c.error(kParameterNotAllowed, c.unit.text);
-    for (const std::string& p : c.params())
-      if (p.empty()) return c.error(kSyntaxError, c.unit.text);
-    return row.handler(c);
+  const CommandRow* row = findRow(c.unit, badSuffix);
+  if (row == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
+  if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
+    return c.error(kUndefinedHeader, c.unit.text);
+  if (!c.unit.query) {
+    if (auto reject = rejection(c.fault, row->name)) return c.error(reject->first, reject->second);
   }
-  c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
+  if (!checkParameterCount(c, *row)) return;
+  if (c.unit.query && row->range && c.params().size() == 1) {
+    double v;
+    if (!rangeWord(c.params()[0], *row->range, v)) return c.error(kIllegalParameterValue, c.params()[0]);
+    return c.reply(number(v));
+  }
+  row->handler(c);
+  // Changing what the sweep measures ends a sweep in progress, as analysers do.
+  if (row->abortsSweep && !c.unit.query && !c.failed && c.retryAt < 0) c.meas.abort(c.now);
+}
+
+std::string commandListing() {
+  std::string out;
+  for (const CommandRow& r : kCommands) {
+    std::string line = r.pattern;
+    if (r.allows != Allows::Query && r.syntax[0]) line += std::string(" ") + r.syntax;
+    if (r.range) line += "|MINimum|MAXimum|DEFault";
+    if (r.allows == Allows::Both) line += "   and  " + std::string(r.pattern) + "?";
+    if (r.allows == Allows::Query) line += r.syntax[0] ? std::string("? ") + r.syntax : "?";
+    if (r.range && r.allows == Allows::Both) line += " [MINimum|MAXimum|DEFault]";
+    out += line + "\n";
+  }
+  return out;
 }
 
 }  // namespace sim

@@ -1,24 +1,34 @@
 #pragma once
-// The command set as data: a header pattern per row, with its handler.
+// The command set as data: a header pattern per row, with its handler. Handlers work on the
+// settings, the status registers and the measurement; they know nothing of the instrument or
+// the server above them.
 #include <string>
 #include <vector>
 
 #include "conversation.h"
-#include "instrument.h"
+#include "faults.h"
+#include "measurement.h"
+#include "settings.h"
+#include "status_registers.h"
 
 namespace sim {
 
 // What a handler works with. It replies, raises errors, or asks to run again later.
 struct Call {
-  Instrument& inst;
-  InstrumentState& st;
+  Settings& settings;
+  StatusRegisters& status;
+  Measurement& meas;
   Conversation& conv;
+  const ActiveFault& fault;
   const MessageUnit& unit;
   double now;
   double retryAt = -1;  // >= 0: not done; run this unit again at that time
+  bool failed = false;  // an error was raised
 
-  void reply(const std::string& text) { conv.out.push_back({text + "\n", now}); }
-  void error(int code, const std::string& detail = {}) { st.raise(code, detail); }
+  // Adds a reply to the response message of the current line.
+  void reply(const std::string& text);
+  void replyData(const std::string& unit);
+  void error(int code, const std::string& detail = {});
   const std::vector<std::string>& params() const { return unit.params; }
 };
 
@@ -27,14 +37,20 @@ using Handler = void (*)(Call&);
 enum class Allows { Command, Query, Both };
 
 struct CommandRow {
-  const char* pattern;  // e.g. "[SENSe#]:FREQuency:STARt": [] optional node, # suffix allowed
+  const char* pattern;  // e.g. "[SENSe#]:FREQuency:STARt" or "*ESE"
   const char* name;     // canonical long form, upper case, without optional nodes
   Allows allows;
   int params;           // parameters a command takes: exact count, or -1 for "checked by the handler"
   Handler handler;
+  const char* syntax;   // the parameters, for the command listing
+  const NumericRange* range = nullptr;  // a numeric setting: MINimum/MAXimum/DEFault apply
+  bool abortsSweep = false;             // a change aborts a sweep in progress
 };
 
-// Runs one message unit against the table and the common commands.
+// Runs one message unit against the table.
 void dispatch(Call& call);
+
+// The command set, one line per row, for vnasim --commands.
+std::string commandListing();
 
 }  // namespace sim

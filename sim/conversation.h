@@ -1,5 +1,8 @@
 #pragma once
-// What the simulator keeps per connection: its output queue and the work not yet done.
+// What the simulator keeps per connection: the lines received and not yet run, the response
+// message being built, and the output queue. Output is counted per connection and, through a
+// shared budget, across all of them.
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -14,23 +17,87 @@ struct OutChunk {
   bool closeAfter = false;
 };
 
-// Replies queued for a connection beyond this make it wait until they are sent: a client that
-// asks and never reads cannot make the simulator hold more.
-constexpr size_t kMaxQueuedOutputBytes = 4 * 1024 * 1024;
+// Unsent reply bytes of all connections together.
+struct OutputBudget {
+  size_t queued = 0;
+};
 
-struct Conversation {
+// A connection whose unsent replies exceed this is not run until they leave: a client that asks
+// and never reads stops being served instead of growing the simulator.
+constexpr size_t kMaxQueuedOutputBytes = 64 * 1024;
+// A reply this small is always made; a larger one only while all connections together hold less
+// than kMaxTotalOutputBytes unsent, else it waits. A healthy client's replies are small.
+constexpr size_t kAlwaysAllowedReplyBytes = 64 * 1024;
+constexpr size_t kMaxTotalOutputBytes = 16 * 1024 * 1024;
+// Received lines waiting to run, per connection; beyond either bound the socket is not read and
+// TCP flow control holds the client back. Nothing is dropped.
+constexpr size_t kMaxQueuedLines = 1024;
+constexpr size_t kMaxQueuedLineBytes = 64 * 1024;
+
+class Conversation {
+ public:
   int id = 0;
-  std::deque<OutChunk> out;
   std::deque<std::string> lines;  // received, not yet started
   ParsedLine current;             // the line being executed
   size_t next = 0;                // its next unit
+  std::string response;           // replies of the current line, joined by ';'
+  bool responseCarriesData = false;
 
-  size_t queuedBytes() const {
-    size_t n = 0;
-    for (const OutChunk& c : out) n += c.bytes.size();
-    return n;
+  explicit Conversation(OutputBudget* budget = nullptr) : budget_(budget) {}
+  ~Conversation() { dropOutput(); }
+  Conversation(const Conversation&) = delete;
+  Conversation& operator=(const Conversation&) = delete;
+
+  void addLine(std::string line) {
+    lineBytes_ += line.size();
+    lines.push_back(std::move(line));
   }
-  bool backlogged() const { return queuedBytes() > kMaxQueuedOutputBytes; }
+  std::string takeLine() {
+    std::string line = std::move(lines.front());
+    lines.pop_front();
+    lineBytes_ -= line.size();
+    return line;
+  }
+  bool mayReceive() const { return lines.size() < kMaxQueuedLines && lineBytes_ < kMaxQueuedLineBytes; }
+
+  const std::deque<OutChunk>& out() const { return out_; }
+  void queue(OutChunk chunk) {
+    account(chunk.bytes.size(), true);
+    out_.push_back(std::move(chunk));
+  }
+  // n bytes of the first chunk have been sent.
+  void sent(size_t n) {
+    std::string& bytes = out_.front().bytes;
+    bytes.erase(0, n);
+    // What is left of a large reply gives back the room of what has gone, so that unsent bytes
+    // are what the reply really holds.
+    if (bytes.capacity() > 2 * bytes.size() + kAlwaysAllowedReplyBytes) bytes.shrink_to_fit();
+    account(n, false);
+  }
+  void popChunk() {
+    account(out_.front().bytes.size(), false);
+    out_.pop_front();
+  }
+  void dropOutput() {
+    while (!out_.empty()) popChunk();
+  }
+  size_t queuedBytes() const { return queued_; }
+  bool backlogged() const { return queued_ > kMaxQueuedOutputBytes; }
+  // Whether a reply of about this size may be made now.
+  bool mayQueue(size_t bytes) const {
+    return bytes <= kAlwaysAllowedReplyBytes || budget_ == nullptr ||
+           budget_->queued + bytes <= kMaxTotalOutputBytes;
+  }
+
+ private:
+  void account(size_t n, bool add) {
+    queued_ = add ? queued_ + n : queued_ - n;
+    if (budget_) budget_->queued = add ? budget_->queued + n : budget_->queued - n;
+  }
+  OutputBudget* budget_;
+  std::deque<OutChunk> out_;
+  size_t queued_ = 0;
+  size_t lineBytes_ = 0;
 };
 
 }  // namespace sim

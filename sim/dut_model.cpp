@@ -28,10 +28,21 @@ bool parseLoadKind(std::string_view name, LoadKind& kind) {
   return true;
 }
 
-DutModel::DutModel(LoadKind load, double noiseDb, std::uint64_t seed)
-    : load_(load), noiseSigma_(noiseDb == 0 ? 0.0 : std::pow(10.0, noiseDb / 20.0) / std::sqrt(2.0)), rng_(seed) {}
+const char* builtInModelsHelp() {
+  return "  Each built-in device is a load behind 25 mm of lossy 50-ohm line (velocity factor 0.7,\n"
+         "  skin-effect loss 0.5 Np/m at 1 GHz, growing with sqrt(f)): S11 = load reflection x e^(-2 gamma l),\n"
+         "  so even open and short lose a little and turn in phase with frequency.\n"
+         "    series-rlc    30 ohm, 3 nH, 0.5 pF in series (resonance near 4.1 GHz; the default)\n"
+         "    parallel-rlc  200 ohm, 1.5 nH, 1 pF in parallel (resonance near 4.1 GHz)\n"
+         "    open          an ideal open (reflection +1) at the end of the line\n"
+         "    short         an ideal short (reflection -1) at the end of the line\n"
+         "    match         a 50-ohm load: reflection 0 (the line adds nothing)\n"
+         "    FILE.s1p      a measured device replayed from a Touchstone v1 file (.s2p: its S11),\n"
+         "                  linear in real and imaginary part between the file's points and held at\n"
+         "                  the first or last point outside its range; no line is added\n";
+}
 
-std::complex<double> DutModel::loadReflection(double f) const {
+std::complex<double> LineTerminatedLoad::loadReflection(double f) const {
   using C = std::complex<double>;
   const double w = 2 * std::numbers::pi * f;
   switch (load_) {
@@ -51,19 +62,11 @@ std::complex<double> DutModel::loadReflection(double f) const {
   return 0.0;
 }
 
-std::complex<double> DutModel::s11(double f) {
+std::complex<double> LineTerminatedLoad::s11(double f) const {
   const double alpha = kLossAt1GHz * std::sqrt(f / 1e9);
   const double beta = 2 * std::numbers::pi * f / kVelocity;
   // The wave crosses the line twice: there and back.
-  std::complex<double> s = loadReflection(f) * std::exp(std::complex<double>(-2 * alpha * kLineLength, -2 * beta * kLineLength));
-  if (noiseSigma_ > 0) {
-    std::normal_distribution<double> n(0.0, noiseSigma_);
-    double re = n(rng_);
-    double im = n(rng_);
-    s += std::complex<double>(re, im);
-    if (std::abs(s) > 1.0) s /= std::abs(s);  // a passive load never reflects more than it gets
-  }
-  return s;
+  return loadReflection(f) * std::exp(std::complex<double>(-2 * alpha * kLineLength, -2 * beta * kLineLength));
 }
 
 }  // namespace sim

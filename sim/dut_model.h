@@ -1,10 +1,9 @@
 #pragma once
-// The device under test: a load at the end of a short lossy 50-ohm line. S11 follows from
-// circuit theory, so |S11| <= 1 and the trace looks like a real one-port measurement.
-#include <complex>
-#include <cstdint>
-#include <random>
+// The built-in devices under test: a load at the end of a short lossy 50-ohm line. S11 follows
+// from circuit theory, so |S11| <= 1 and the trace looks like a real one-port measurement.
 #include <string_view>
+
+#include "device_model.h"
 
 namespace sim {
 
@@ -12,16 +11,17 @@ enum class LoadKind { SeriesRlc, ParallelRlc, Open, Short, Match };
 
 bool parseLoadKind(std::string_view name, LoadKind& kind);
 
-class DutModel {
+class LineTerminatedLoad : public DeviceModel {
  public:
-  DutModel(LoadKind load, double noiseDb, std::uint64_t seed);
-  std::complex<double> s11(double frequencyHz);  // with noise, if any
+  explicit LineTerminatedLoad(LoadKind load) : load_(load) {}
+  std::complex<double> s11(double frequencyHz) const override;
 
  private:
   std::complex<double> loadReflection(double frequencyHz) const;
   LoadKind load_;
-  double noiseSigma_;  // per component; 0 without noise
-  std::mt19937_64 rng_;
 };
+
+// For --help: the models and their physics.
+const char* builtInModelsHelp();
 
 }  // namespace sim

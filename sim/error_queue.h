@@ -4,31 +4,9 @@
 #include <deque>
 #include <string>
 
+#include "error_codes.h"
+
 namespace sim {
-
-// Standard SCPI error numbers used by the simulator.
-enum ErrorCode : int {
-  kNoError = 0,
-  kCommandError = -100,
-  kSyntaxError = -102,
-  kDataTypeError = -104,
-  kParameterNotAllowed = -108,
-  kMissingParameter = -109,
-  kUndefinedHeader = -113,
-  kHeaderSuffixOutOfRange = -114,
-  kInvalidSuffix = -131,
-  kInvalidCharacterData = -141,
-  kInvalidStringData = -151,
-  kInitIgnored = -213,
-  kSettingsConflict = -221,
-  kDataOutOfRange = -222,
-  kIllegalParameterValue = -224,
-  kQueueOverflow = -350,
-  kInputBufferOverrun = -363,
-  kQueryInterrupted = -410,
-};
-
-const char* standardErrorText(int code);
 
 struct ErrorEntry {
   int code;
@@ -49,7 +27,8 @@ class ErrorQueue {
   std::deque<ErrorEntry> entries_;
 };
 
-// The reply text of one entry: <code>,"<text>"
+// The reply text of one entry: <code>,"<text>", the text as a SCPI string (a quote inside it is
+// doubled), so that every entry parses whatever detail it carries.
 std::string formatErrorEntry(const ErrorEntry& e);
 
 }  // namespace sim

@@ -10,8 +10,10 @@ struct FaultKind {
   bool takesSeconds;
   bool hangUp;
   double (*opcDelay)(double seconds);
-  // Null: the normal reply.
-  void (*data)(const DataReply& d, double seconds, Conversation& conv, double now);
+  // The data query's reply unit; null: the normal one.
+  std::optional<std::string> (*data)(const DataReply& d);
+  // How a response that carries data leaves; null: at once, whole.
+  void (*send)(std::string message, Conversation& conv, double now);
   // The set-up command rejected, by its long-form path; null: none.
   const char* rejects;
   int rejectCode;
@@ -22,38 +24,32 @@ namespace {
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-std::string block(const DataReply& d) { return encodeReply(d.values, d.format, d.swapped); }
+std::optional<std::string> sendNothing(const DataReply&) { return std::nullopt; }
 
-void sendNothing(const DataReply&, double, Conversation&, double) {}
-
-void sendIndefinite(const DataReply& d, double, Conversation& conv, double now) {
-  conv.out.push_back({"#0" + encodeValues(d.values, d.format, d.swapped) + "\n", now});
+std::optional<std::string> indefiniteBlock(const DataReply& d) {
+  return "#0" + encodeValues(d.values, d.format, d.swapped);
 }
 
-void sendZeroLength(const DataReply&, double, Conversation& conv, double now) { conv.out.push_back({"#10\n", now}); }
+std::optional<std::string> zeroLength(const DataReply&) { return std::string("#10"); }
 
-void sendText(const DataReply& d, double, Conversation& conv, double now) {
-  conv.out.push_back({encodeValues(d.values, DataFormat::Ascii, d.swapped) + "\n", now});
-}
+std::optional<std::string> asText(const DataReply& d) { return encodeValues(d.values, DataFormat::Ascii, d.swapped); }
 
-void sendShort(const DataReply& d, double, Conversation& conv, double now) {
+std::optional<std::string> halfThePoints(const DataReply& d) {
   DataReply half = d;
   size_t points = d.values.size() / static_cast<size_t>(d.valuesPerPoint);
   half.values.resize((points / 2) * static_cast<size_t>(d.valuesPerPoint));
-  conv.out.push_back({block(half), now});
+  return encodeUnit(half);
 }
 
-void sendCut(const DataReply& d, double, Conversation& conv, double now) {
-  std::string b = block(d);
-  conv.out.push_back({b.substr(0, b.size() / 2), now, true});
+void sendCut(std::string message, Conversation& conv, double now) {
+  conv.queue({message.substr(0, message.size() / 2), now, true});
 }
 
-void sendTrickle(const DataReply& d, double, Conversation& conv, double now) {
+void sendTrickle(std::string message, Conversation& conv, double now) {
   constexpr size_t kPiece = 64;
   constexpr double kGap = 0.01;
-  std::string b = block(d);
-  for (size_t at = 0, i = 0; at < b.size(); at += kPiece, ++i)
-    conv.out.push_back({b.substr(at, kPiece), now + static_cast<double>(i) * kGap});
+  for (size_t at = 0, i = 0; at < message.size(); at += kPiece, ++i)
+    conv.queue({message.substr(at, kPiece), now + static_cast<double>(i) * kGap});
 }
 
 double noDelay(double) { return 0; }
@@ -67,24 +63,26 @@ constexpr const char* kLongDetail =
     "level within the permitted range or lower the attenuation beforehand";
 
 constexpr FaultKind kFaults[] = {
-    {"none", "behave like a healthy analyser", false, false, noDelay, nullptr, nullptr, 0, nullptr},
-    {"no-data", "never answer the data query", false, false, noDelay, sendNothing, nullptr, 0, nullptr},
-    {"opc-timeout", "never answer *OPC?", false, false, neverComplete, nullptr, nullptr, 0, nullptr},
-    {"opc-late", "answer *OPC? SECONDS after the sweep", true, false, lateBy, nullptr, nullptr, 0, nullptr},
-    {"indefinite-block", "send the data as an indefinite block (#0...)", false, false, noDelay, sendIndefinite,
+    {"none", "behave like a healthy analyser", false, false, noDelay, nullptr, nullptr, nullptr, 0, nullptr},
+    {"no-data", "never answer the data query", false, false, noDelay, sendNothing, nullptr, nullptr, 0, nullptr},
+    {"opc-timeout", "never answer *OPC?", false, false, neverComplete, nullptr, nullptr, nullptr, 0, nullptr},
+    {"opc-late", "answer *OPC? SECONDS after the sweep", true, false, lateBy, nullptr, nullptr, nullptr, 0, nullptr},
+    {"indefinite-block", "send the data as an indefinite block (#0...)", false, false, noDelay, indefiniteBlock,
+     nullptr, nullptr, 0, nullptr},
+    {"zero-length", "send an empty block (#10)", false, false, noDelay, zeroLength, nullptr, nullptr, 0, nullptr},
+    {"bad-header", "send the data as text, without a block header", false, false, noDelay, asText, nullptr,
      nullptr, 0, nullptr},
-    {"zero-length", "send an empty block (#10)", false, false, noDelay, sendZeroLength, nullptr, 0, nullptr},
-    {"bad-header", "send the data as text, without a block header", false, false, noDelay, sendText, nullptr, 0,
+    {"short-block", "send half the points asked for", false, false, noDelay, halfThePoints, nullptr, nullptr, 0,
      nullptr},
-    {"short-block", "send half the points asked for", false, false, noDelay, sendShort, nullptr, 0, nullptr},
-    {"cut-block", "close the connection in the middle of the block", false, false, noDelay, sendCut, nullptr, 0,
+    {"cut-block", "close the connection in the middle of the block", false, false, noDelay, nullptr, sendCut,
+     nullptr, 0, nullptr},
+    {"trickle", "send the block in 64-byte pieces, 10 ms apart", false, false, noDelay, nullptr, sendTrickle,
+     nullptr, 0, nullptr},
+    {"hang-up", "accept each connection and close it at once", false, true, noDelay, nullptr, nullptr, nullptr, 0,
      nullptr},
-    {"trickle", "send the block in 64-byte pieces, 10 ms apart", false, false, noDelay, sendTrickle, nullptr, 0,
-     nullptr},
-    {"hang-up", "accept each connection and close it at once", false, true, noDelay, nullptr, nullptr, 0, nullptr},
-    {"long-error", "reject SOURce:POWer with a 300-character error entry", false, false, noDelay, nullptr,
+    {"long-error", "reject SOURce:POWer with a 300-character error entry", false, false, noDelay, nullptr, nullptr,
      "SOURCE:POWER", kDataOutOfRange, kLongDetail},
-    {"reject-setup", "reject SOURce:POWer as out of range", false, false, noDelay, nullptr, "SOURCE:POWER",
+    {"reject-setup", "reject SOURce:POWer as out of range", false, false, noDelay, nullptr, nullptr, "SOURCE:POWER",
      kDataOutOfRange, nullptr},
 };
 
@@ -123,12 +121,14 @@ bool hangsUpOnAccept(const ActiveFault& f) { return f.kind && f.kind->hangUp; }
 
 double completionDelay(const ActiveFault& f) { return f.kind ? f.kind->opcDelay(f.seconds) : 0; }
 
-void deliverData(const ActiveFault& f, const DataReply& data, Conversation& conv, double now) {
-  if (f.kind && f.kind->data) {
-    f.kind->data(data, f.seconds, conv, now);
-    return;
-  }
-  conv.out.push_back({block(data), now});
+std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data) {
+  if (f.kind && f.kind->data) return f.kind->data(data);
+  return encodeUnit(data);
+}
+
+void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now) {
+  if (carriesData && f.kind && f.kind->send) return f.kind->send(std::move(message), conv, now);
+  conv.queue({std::move(message), now});
 }
 
 std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath) {

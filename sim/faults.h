@@ -7,16 +7,9 @@
 
 #include "block_encoding.h"
 #include "conversation.h"
-#include "error_queue.h"
+#include "error_codes.h"
 
 namespace sim {
-
-struct DataReply {
-  std::vector<double> values;
-  int valuesPerPoint = 2;
-  DataFormat format = DataFormat::Real64;
-  bool swapped = true;
-};
 
 struct FaultKind;
 
@@ -33,8 +26,11 @@ std::string faultList();  // for --help
 bool hangsUpOnAccept(const ActiveFault& f);
 // Extra delay of *OPC? after the sweep has completed; infinity for never.
 double completionDelay(const ActiveFault& f);
-// Queues the reply to a data query.
-void deliverData(const ActiveFault& f, const DataReply& data, Conversation& conv, double now);
+// The data query's reply unit; nothing when the fault withholds it.
+std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data);
+// Queues a whole response message (with its terminator). One that carries trace data may be
+// sent in pieces or cut by the fault.
+void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now);
 // An error to raise instead of executing this set-up command, if the fault rejects it.
 std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath);
 

@@ -1,56 +1,28 @@
 #pragma once
-// The simulated analyser: one instrument state, shared by all connections, driven by SCPI lines.
+// The simulated analyser: one set of settings, status registers and one measurement, shared by
+// all connections, driven by SCPI lines.
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "block_encoding.h"
 #include "conversation.h"
+#include "device_model.h"
 #include "dut_model.h"
-#include "error_queue.h"
 #include "faults.h"
+#include "measurement.h"
+#include "settings.h"
+#include "status_registers.h"
 
 namespace sim {
-
-struct Trace {
-  std::string name;
-  std::string parameter;  // S11, S21, S12 or S22
-};
-
-struct InstrumentState {
-  double startHz = 0, stopHz = 0;
-  int points = 0;
-  double ifBandwidthHz = 0;
-  double powerDbm = 0;
-  bool continuous = true;
-  bool logSweep = false;
-  DataFormat format = DataFormat::Ascii;
-  bool swapped = true;  // least significant byte first
-  std::vector<Trace> traces;
-  std::string selected;
-  double sweepDoneAt = 0;  // when the running sweep completes
-  bool opcArmed = false;   // *OPC sets the ESR's OPC bit when the sweep completes
-  int esr = 0;
-  ErrorQueue errors;
-
-  void reset();
-  void raise(int code, const std::string& detail = {});
-};
 
 struct SimConfig {
   double sweepTimeScale = 1.0;
   LoadKind load = LoadKind::SeriesRlc;
+  std::shared_ptr<const DeviceModel> device;  // a replayed file; null: the built-in load
   double noiseDb = 0;
   unsigned long long seed = 1;
   ActiveFault fault;
 };
-
-// Instrument limits.
-constexpr double kMinFrequencyHz = 100e3;
-constexpr double kMaxFrequencyHz = 20e9;
-constexpr int kMinPoints = 2;
-constexpr int kMaxPoints = 100001;
-constexpr double kMinPowerDbm = -80;
-constexpr double kMaxPowerDbm = 20;
 
 class Instrument {
  public:
@@ -58,22 +30,26 @@ class Instrument {
 
   // Queues a line received on a connection (without its LF; a CR before it is dropped).
   void receiveLine(Conversation& conv, std::string line);
+  // A line too long to hold was dropped.
+  void reportOverlongLine(size_t limit);
   // Executes queued work until it is done or must wait; returns when to call again
-  // (infinity: only when new input arrives).
+  // (infinity: only when new input arrives, or when events() changes).
   double run(Conversation& conv, double now);
+  // Changes when a sweep starts or is aborted: whoever waits on the sweep should look again.
+  std::uint64_t events() const { return meas_.events(); }
+  bool hangsUpOnAccept() const { return sim::hangsUpOnAccept(fault_); }
 
   // One line run to completion, for tests: the replies, as sent.
   std::string execute(const std::string& line, double now = 0);
-
-  InstrumentState& state() { return state_; }
-  const SimConfig& config() const { return config_; }
-  double sweepDuration() const;
+  // The selected trace's data as a data query would send it now, for tests.
   DataReply traceData(bool formatted);
+  double sweepDuration() const { return meas_.sweepDuration(settings_); }
 
  private:
-  InstrumentState state_;
-  SimConfig config_;
-  DutModel dut_;
+  Settings settings_;
+  StatusRegisters status_;
+  Measurement meas_;
+  ActiveFault fault_;
   Conversation scratch_;
 };
 

@@ -1,8 +1,11 @@
 // vnasim: a simulated vector network analyser with a SCPI server on a raw TCP socket.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "command_table.h"
 #include "instrument.h"
 #include "options.h"
 #include "server.h"
@@ -16,6 +19,10 @@ void requestStop(int) { gStop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Replies of a large trace are megabytes each and short-lived. Kept out of the heap (malloc
+  // would otherwise raise its threshold and keep them there), they go back to the system when
+  // sent instead of leaving the heap fragmented at its high-water mark.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   sim::Options options;
   std::string error;
   if (!sim::parseOptions(argc, argv, options, error)) {
@@ -24,6 +31,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(sim::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.listCommands) {
+    std::fputs(sim::commandListing().c_str(), stdout);
     return 0;
   }
   std::signal(SIGPIPE, SIG_IGN);

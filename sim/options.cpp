@@ -1,7 +1,10 @@
 #include "options.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+
+#include "touchstone.h"
 
 namespace sim {
 namespace {
@@ -13,22 +16,36 @@ bool toNumber(std::string_view text, double& v) {
   return !s.empty() && end && *end == '\0';
 }
 
+bool looksLikeTouchstone(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return ext.size() == 4 && ext[0] == '.' && (ext[1] == 's' || ext[1] == 'S') && (ext[2] == '1' || ext[2] == '2') &&
+         (ext[3] == 'p' || ext[3] == 'P');
+}
+
 }  // namespace
 
 std::string usage() {
-  return "usage: vnasim [options]\n"
-         "A simulated vector network analyser: a SCPI server on a raw TCP socket.\n\n"
-         "  --port N               TCP port (default 8888; 0 picks a free one)\n"
-         "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
-         "  --allow-remote         allow --listen on an address beyond loopback\n"
-         "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
-         "  --dut NAME             series-rlc (default), parallel-rlc, open, short, match\n"
-         "  --noise DB             add trace noise at this level, e.g. -60 (default none)\n"
+  return std::string("usage: vnasim [options]\n"
+                     "A simulated vector network analyser: a SCPI server on a raw TCP socket, one S11 port.\n\n"
+                     "  --port N               TCP port (default 8888; 0 picks a free one)\n"
+                     "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
+                     "  --allow-remote         allow --listen on an address beyond loopback\n"
+                     "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
+                     "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
+         builtInModelsHelp() +
+         "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
+         "                         per sweep, so every read of a held sweep gives the same trace\n"
          "  --seed N               seed of the noise (default 1)\n"
          "  --fault NAME [SECONDS] misbehave on purpose:\n" +
          faultList() +
+         "  --commands             list the SCPI commands vnasim answers, and exit\n"
          "  -v                     log each command and reply to standard error\n"
-         "  --help                 this text\n";
+         "  --help                 this text\n\n"
+         "Sweep time: points x (1 / IF bandwidth + 20 us settling) x the scale; 101 points at 10 kHz\n"
+         "take 12.1 ms. *OPC? and *WAI wait for it; a data query during a sweep waits for its end.\n"
+         "Changing a sweep setting (frequencies, points, sweep type, bandwidth, power, traces,\n"
+         "*RST, SYSTem:PRESet) during a sweep aborts it, as does ABORt; a waiting *OPC? then answers.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -46,6 +63,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     double n = 0;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--commands") {
+      o.listCommands = true;
     } else if (a == "-v") {
       o.verbose = true;
     } else if (a == "--allow-remote") {
@@ -67,8 +86,16 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.config.sweepTimeScale = n;
     } else if (a == "--dut") {
       if (!value(v)) return false;
-      if (!parseLoadKind(v, o.config.load)) {
-        error = "unknown --dut " + std::string(v);
+      if (looksLikeTouchstone(v)) {
+        std::vector<TouchstonePoint> points;
+        if (!loadTouchstone(std::string(v), points, error)) {
+          error = "--dut " + error;
+          return false;
+        }
+        o.config.device = std::make_shared<TouchstoneDevice>(std::move(points));
+      } else if (!parseLoadKind(v, o.config.load)) {
+        error = "unknown --dut " + std::string(v) +
+                ": name a built-in device (series-rlc, parallel-rlc, open, short, match) or a .s1p/.s2p file";
         return false;
       }
     } else if (a == "--noise") {

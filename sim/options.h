@@ -11,6 +11,7 @@ struct Options {
   bool allowRemote = false;
   bool verbose = false;
   bool help = false;
+  bool listCommands = false;
   SimConfig config;
 };
 

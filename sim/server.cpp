@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,6 +46,7 @@ std::string summary(const std::string& bytes) {
 }  // namespace
 
 struct Server::Connection {
+  explicit Connection(OutputBudget* budget) : conv(budget) {}
   int fd = -1;
   Conversation conv;
   std::string in;
@@ -106,19 +108,29 @@ void Server::log(int id, const char* dir, const std::string& text) {
                dir, text.c_str());
 }
 
+bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
+
 void Server::accept() {
-  for (;;) {
+  // Out of descriptors, the listening socket stays readable; trying again at once would spin.
+  constexpr double kDescriptorRetryS = 1.0;
+  while (conns_.size() < kMaxConnections) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        log(0, "--", std::string("cannot accept: ") + std::strerror(errno) + "; waiting for a connection to close");
+        acceptPausedUntil_ = monotonicSeconds() + kDescriptorRetryS;
+      }
+      return;
+    }
     int id = nextId_++;
-    if (hangsUpOnAccept(inst_.config().fault)) {
+    if (inst_.hangsUpOnAccept()) {
       log(id, "--", "hung up on purpose");
       close(fd);
       continue;
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Connection>();
+    auto c = std::make_unique<Connection>(&budget_);
     c->fd = fd;
     c->conv.id = id;
     log(id, "--", "connected");
@@ -127,44 +139,44 @@ void Server::accept() {
 }
 
 void Server::readFrom(Connection& c, double now) {
+  // One receive at a time, and none while the lines already queued are more than the parser
+  // holds: the rest waits in the socket, and TCP holds the client back.
+  if (!c.conv.mayReceive()) return;
   char buf[16384];
-  for (;;) {
-    ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      c.closing = true;
-      c.conv.out.clear();  // nobody is left to read them
-      return;
-    }
-    if (n < 0) return;
-    for (ssize_t i = 0; i < n; ++i) {
-      char ch = buf[i];
-      if (ch == '\n') {
-        if (!c.discarding) {
-          log(c.conv.id, "<", c.in);
-          inst_.receiveLine(c.conv, std::move(c.in));
-          c.wakeAt = now;
-        }
-        c.in.clear();
-        c.discarding = false;
-        continue;
+  ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    c.closing = true;
+    c.conv.dropOutput();  // nobody is left to read them
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    char ch = buf[i];
+    if (ch == '\n') {
+      if (!c.discarding) {
+        log(c.conv.id, "<", c.in);
+        inst_.receiveLine(c.conv, std::move(c.in));
+        c.wakeAt = now;
       }
-      if (c.discarding) continue;
-      if (c.in.size() >= kMaxLineBytes) {
-        inst_.state().raise(kInputBufferOverrun, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        log(c.conv.id, "<", "(over-long line dropped)");
-        c.in.clear();
-        c.in.shrink_to_fit();
-        c.discarding = true;
-        continue;
-      }
-      c.in += ch;
+      c.in.clear();
+      c.discarding = false;
+      continue;
     }
+    if (c.discarding) continue;
+    if (c.in.size() >= kMaxLineBytes) {
+      inst_.reportOverlongLine(kMaxLineBytes);
+      log(c.conv.id, "<", "(over-long line dropped)");
+      c.in.clear();
+      c.in.shrink_to_fit();
+      c.discarding = true;
+      continue;
+    }
+    c.in += ch;
   }
 }
 
 void Server::writeTo(Connection& c, double now) {
-  while (!c.conv.out.empty() && c.conv.out.front().notBefore <= now) {
-    OutChunk& chunk = c.conv.out.front();
+  while (!c.conv.out().empty() && c.conv.out().front().notBefore <= now) {
+    const OutChunk& chunk = c.conv.out().front();
     if (!chunk.bytes.empty()) {
       ssize_t n = send(c.fd, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0) {
@@ -172,12 +184,13 @@ void Server::writeTo(Connection& c, double now) {
         c.closing = true;
         return;
       }
-      log(c.conv.id, ">", summary(chunk.bytes.substr(0, static_cast<size_t>(n))) + " (" + std::to_string(n) + " bytes)");
-      chunk.bytes.erase(0, static_cast<size_t>(n));
+      if (options_.verbose)
+        log(c.conv.id, ">", summary(chunk.bytes.substr(0, static_cast<size_t>(n))) + " (" + std::to_string(n) + " bytes)");
+      c.conv.sent(static_cast<size_t>(n));
       if (!chunk.bytes.empty()) return;
     }
     bool closeAfter = chunk.closeAfter;
-    c.conv.out.pop_front();
+    c.conv.popChunk();
     if (closeAfter) {
       log(c.conv.id, "--", "closing on purpose");
       c.closing = true;
@@ -190,29 +203,40 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
   sigset_t waitMask;
   sigemptyset(&waitMask);
   std::vector<pollfd> fds;
+  std::uint64_t seenEvents = inst_.events();
   while (!stop) {
     double now = monotonicSeconds();
     for (auto& c : conns_) {
       if (c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
       writeTo(*c, now);
     }
+    // A sweep started or aborted by one connection: whoever waits on the sweep looks again.
+    if (inst_.events() != seenEvents) {
+      seenEvents = inst_.events();
+      for (auto& c : conns_) c->wakeAt = now;
+      continue;
+    }
+    size_t before = conns_.size();
     std::erase_if(conns_, [&](const std::unique_ptr<Connection>& c) {
       if (!c->closing) return false;
       log(c->conv.id, "--", "closed");
       close(c->fd);
       return true;
     });
+    if (conns_.size() < before) acceptPausedUntil_ = 0;  // a descriptor is free again
 
     double next = std::numeric_limits<double>::infinity();
-    fds.assign(1, pollfd{listenFd_, POLLIN, 0});
+    const bool listening = accepting(now);
+    if (!listening && conns_.size() < kMaxConnections) next = acceptPausedUntil_;
+    fds.assign(1, pollfd{listenFd_, static_cast<short>(listening ? POLLIN : 0), 0});
     for (auto& c : conns_) {
       // A client that does not read its replies is not read from either, so that it cannot make
-      // the simulator queue output without bound.
-      short events = c->conv.backlogged() ? 0 : POLLIN;
-      if (events) next = std::min(next, c->wakeAt);
-      if (!c->conv.out.empty()) {
-        if (c->conv.out.front().notBefore <= now) events |= POLLOUT;
-        else next = std::min(next, c->conv.out.front().notBefore);
+      // the simulator queue output without bound; nor is one whose queued lines are not run yet.
+      short events = !c->conv.backlogged() && c->conv.mayReceive() ? POLLIN : 0;
+      if (!c->conv.backlogged()) next = std::min(next, c->wakeAt);
+      if (!c->conv.out().empty()) {
+        if (c->conv.out().front().notBefore <= now) events |= POLLOUT;
+        else next = std::min(next, c->conv.out().front().notBefore);
       }
       fds.push_back(pollfd{c->fd, events, 0});
     }
@@ -231,6 +255,11 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
     if (fds[0].revents & POLLIN) accept();
     for (size_t i = 1; i < fds.size(); ++i) {
       Connection& c = *conns_[i - 1];
+      if ((fds[i].revents & (POLLHUP | POLLERR)) && !c.conv.mayReceive()) {
+        c.closing = true;  // gone, and nothing more of it will be read: its replies have no reader
+        c.conv.dropOutput();
+        continue;
+      }
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(c, now);
       if (fds[i].revents & POLLOUT) writeTo(c, now);
     }

@@ -28,15 +28,21 @@ class Server {
   void writeTo(Connection& c, double now);
   void log(int id, const char* dir, const std::string& text);
 
+  bool accepting(double now) const;
+
   Instrument& inst_;
   Options options_;
   int listenFd_ = -1;
   int port_ = 0;
   int nextId_ = 1;
   std::vector<std::unique_ptr<Connection>> conns_;
+  OutputBudget budget_;             // unsent replies of all connections
+  double acceptPausedUntil_ = 0;    // out of descriptors: accept again then, or when one closes
 };
 
 // A line longer than this is refused (-363) instead of being buffered.
 constexpr size_t kMaxLineBytes = 64 * 1024;
+// More connections than this wait in the listen queue until one closes.
+constexpr size_t kMaxConnections = 256;
 
 }  // namespace sim

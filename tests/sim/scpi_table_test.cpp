@@ -37,7 +37,7 @@ const Case kCases[] = {
      ""},
     {"compound header continues the branch",
      {"SENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz", "SENS:FREQ:STAR?;STOP?"},
-     "100000000\n12000000000\n",
+     "100000000;12000000000\n",  // one response message for the line's two queries
      ""},
     {"leading colon returns to the root", {"SENS:FREQ:STAR 1GHz;:SENS:SWE:POIN 11;:SENS:SWE:POIN?"}, "11\n", ""},
     {"relative header outside its branch is undefined",
@@ -68,7 +68,40 @@ const Case kCases[] = {
      "-222,\"Data out of range;FREQ:STAR 50kHz\"\n-222,\"Data out of range;FREQ:STOP 21GHz\"\n"
      "-222,\"Data out of range;SOUR:POW 21\"\n-222,\"Data out of range;SOUR:POW -81DBM\"\n"
      "-222,\"Data out of range;BAND 2MHz\"\n"},
-    {"start must stay below stop", {"FREQ:STOP 1GHz", "FREQ:STAR 2GHz"}, "", "-221,\"Settings conflict;start must be below stop\"\n"},
+    {"a start beyond the stop takes the stop along, and the reverse",
+     {"FREQ:STOP 1GHz", "FREQ:STAR 2GHz", "FREQ:STAR?;STOP?", "FREQ:STOP 500MHz", "FREQ:STAR?;STOP?"},
+     "2000000000;2000000000\n500000000;500000000\n",
+     ""},
+    {"center and span",
+     {"FREQ:STAR 1GHz;STOP 3GHz", "FREQ:CENT?;SPAN?", "FREQ:SPAN 1GHz", "FREQ:STAR?;STOP?", "FREQ:CENT 4GHz",
+      "FREQ:STAR?;STOP?", "FREQ:CENT 19.9GHz", "FREQ:STAR?;STOP?;SPAN?", "FREQ:SPAN 10GHz", "FREQ:STAR?;STOP?"},
+     "2000000000;2000000000\n1500000000;2500000000\n3500000000;4500000000\n"
+     "19800000000;20000000000;200000000\n10000000000;20000000000\n",  // the span shrinks or the center moves to fit
+     ""},
+    {"MINimum, MAXimum and DEFault as values and in queries",
+     {"FREQ:STAR MIN", "FREQ:STAR?", "FREQ:STOP? MAX", "SWE:POIN MAX", "SWE:POIN?", "SWE:POIN DEF", "SWE:POIN?",
+      "BAND? MIN", "SOUR:POW MAXimum", "SOUR:POW?", "FREQ:SPAN? max", "FREQ:STAR? BOGUS"},
+     "100000\n20000000000\n100001\n201\n10\n20\n19999900000\n",
+     "-224,\"Illegal parameter value;BOGUS\"\n"},
+    {"BWIDth is BANDwidth", {"SENS:BWID 1kHz", "BAND?", "BWID:RES?"}, "1000\n1000\n", ""},
+    {"common commands and the status byte",
+     {"*ESE 36", "*ESE?", "*SRE 32", "*SRE?", "*OPT?", "*TST?", "*STB?", "FOO", "*STB?", "*ESR?", "*STB?", "*ESE 256"},
+     "36\n32\n0\n0\n0\n100\n32\n4\n",  // errors (4), event summary (32) and the master summary (64)
+     "-113,\"Undefined header;FOO\"\n-222,\"Data out of range;*ESE 256\"\n"},
+    {"all errors at once",
+     {"FOO", "BAR", "SYST:ERR:ALL?", "SYST:ERR:ALL?"},
+     "-113,\"Undefined header;FOO\",-113,\"Undefined header;BAR\"\n0,\"No error\"\n",
+     ""},
+    {"preset and version", {"SWE:POIN 11", "SYST:PRES", "SWE:POIN?;:SYST:VERS?"}, "201;1999.0\n", ""},
+    {"the common define form, and the catalog",
+     {"CALC:PAR:DEL:ALL", "CALC:PAR:SDEF 'Meas1','S11'", "CALC:PAR:SDEF \"Meas2\",\"s21\"", "CALC:PAR:DEF 'it''s',S22",
+      "CALC:PAR:CAT?"},
+     "\"Meas1,S11,Meas2,S21,it's,S22\"\n",
+     ""},
+    {"quotes in an error entry are doubled",
+     {"CALC:PAR:SEL 'say \"hi\"'"},
+     "",
+     "-224,\"Illegal parameter value;no trace say \"\"hi\"\"\"\n"},
     {"parameter errors",
      {"SWE:POIN", "SWE:POIN 1,2", "SWE:POIN abc", "FREQ:STAR 1 dBm", "FORM REAL", "SWE:TYPE SIDEWAYS"},
      "",
@@ -125,10 +158,85 @@ TEST(ScpiTable, CompletionWaitsForTheSweep) {
   inst.receiveLine(conv, "INIT;*OPC?");
   double resumeAt = inst.run(conv, 100.0);
   EXPECT_NEAR(resumeAt, 100.0 + 1001 * (1e-3 + 20e-6), 1e-9);  // points x (1/IFBW + settling)
-  EXPECT_TRUE(conv.out.empty());
+  EXPECT_TRUE(conv.out().empty());
   inst.run(conv, resumeAt);
-  ASSERT_EQ(conv.out.size(), 1u);
-  EXPECT_EQ(conv.out.front().bytes, "1\n");
+  ASSERT_EQ(conv.out().size(), 1u);
+  EXPECT_EQ(conv.out().front().bytes, "1\n");
+}
+
+TEST(ScpiTable, SweepTimeAbortAndSettingChangesEndTheWaitForCompletion) {
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 101;:BAND 10kHz");
+  EXPECT_EQ(inst.execute("SWE:TIME?"), "0.01212\n");  // 101 x (1/10 kHz + 20 us)
+  inst.execute("SWE:POIN 10001;:BAND 10Hz");            // 1000.2 s
+  struct Case {
+    const char* name;
+    const char* interrupt;  // sent on another connection while the first waits
+    bool ends;
+  };
+  const Case cases[] = {
+      {"ABORt", "ABOR", true},
+      {"a new frequency", "FREQ:STAR 1GHz", true},
+      {"a new point count", "SWE:POIN 11", true},
+      {"*RST", "*RST", true},
+      {"a query", "FREQ:STAR?;:SWE:POIN?", false},
+      {"a refused setting", "SWE:POIN 1", false},
+      {"the data format", "FORM REAL,64", false},
+  };
+  double t = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t += 10;
+    inst.execute("INIT:CONT OFF;:SWE:POIN 10001;:BAND 10Hz;:INIT", t);
+    sim::Conversation waiter;
+    inst.receiveLine(waiter, "*OPC?");
+    const uint64_t events = inst.events();
+    EXPECT_GT(inst.run(waiter, t + 1), t + 1000);  // waits for the sweep
+    inst.execute(c.interrupt, t + 2);
+    EXPECT_EQ(inst.events() != events, c.ends);
+    inst.run(waiter, t + 2);
+    EXPECT_EQ(waiter.out().empty(), !c.ends);
+    if (c.ends) {
+      EXPECT_EQ(waiter.out().front().bytes, "1\n");
+    }
+    inst.execute("ABOR", t + 3);
+    t += 1000;
+  }
+  EXPECT_EQ(inst.execute("SYST:ERR?"), "-222,\"Data out of range;SWE:POIN 1\"\n");
+}
+
+TEST(ScpiTable, NoiseIsDrawnOncePerSweep) {
+  sim::SimConfig config;
+  config.sweepTimeScale = 0;
+  config.noiseDb = -30;
+  sim::Instrument inst(config);
+  inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 11;:FORM ASC;:INIT;*WAI");
+  const std::string first = inst.execute("CALC:DATA? SDATA");
+  EXPECT_EQ(inst.execute("CALC:DATA? SDATA"), first);  // the held sweep, read again
+  // FDATA is the same sweep in dB.
+  sim::DataReply complexData = inst.traceData(false);
+  sim::DataReply dbData = inst.traceData(true);
+  ASSERT_EQ(dbData.values.size(), 11u);
+  for (size_t i = 0; i < 11; ++i)
+    EXPECT_NEAR(dbData.values[i], 20 * std::log10(std::hypot(complexData.values[2 * i], complexData.values[2 * i + 1])),
+                1e-12);
+  inst.execute("INIT;*WAI");
+  EXPECT_NE(inst.execute("CALC:DATA? SDATA"), first);  // a new sweep draws new noise
+}
+
+TEST(ScpiTable, RepliesOfOneLineLeaveAsOneMessage) {
+  sim::SimConfig config;
+  config.sweepTimeScale = 0;
+  sim::Instrument inst(config);
+  inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 11;:FORM REAL,64;:INIT");
+  sim::Conversation conv;
+  inst.receiveLine(conv, "SWE:POIN?;:CALC:DATA? SDATA;:FORM?");
+  inst.run(conv, 0);
+  ASSERT_EQ(conv.out().size(), 1u);
+  const std::string& m = conv.out().front().bytes;
+  EXPECT_EQ(m.substr(0, 8), "11;#3176");
+  EXPECT_EQ(m.substr(8 + 176), ";REAL,64\n");
 }
 
 TEST(ScpiTable, DeviceUnderTestIsPassiveAndPhysical) {
@@ -180,15 +288,15 @@ TEST(SimFaults, EachFaultShapesItsReply) {
     inst.run(conv, 0);
     std::string reply;
     bool closes = false;
-    for (const sim::OutChunk& chunk : conv.out) {
+    for (const sim::OutChunk& chunk : conv.out()) {
       reply += chunk.bytes;
       closes = closes || chunk.closeAfter;
     }
     EXPECT_EQ(reply.substr(0, std::strlen(c.replyStart)), c.replyStart);
     EXPECT_EQ(closes, c.closes);
     if (std::string(c.fault) == "trickle") {
-      EXPECT_GT(conv.out.size(), 10u);
-      EXPECT_GT(conv.out.back().notBefore, conv.out.front().notBefore);
+      EXPECT_GT(conv.out().size(), 10u);
+      EXPECT_GT(conv.out().back().notBefore, conv.out().front().notBefore);
       EXPECT_EQ(reply.size(), 1623u);
     }
   }
@@ -205,7 +313,7 @@ TEST(SimFaults, CompletionQueryFaults) {
     sim::Conversation conv;
     inst.receiveLine(conv, "INIT;*OPC?");
     EXPECT_EQ(inst.run(conv, 0), expectAt);
-    EXPECT_TRUE(conv.out.empty());
+    EXPECT_TRUE(conv.out().empty());
   }
 }
 

@@ -7,6 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "loopback_server.h"
@@ -47,6 +51,12 @@ TEST(SimServer, StopsCleanlyOnSigterm) {
 }
 
 TEST(SimServer, CommandLine) {
+  char dir[] = "/tmp/vnasim-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string badFile = std::string(dir) + "/bad.s1p";
+  FILE* f = std::fopen(badFile.c_str(), "w");
+  std::fputs("# MHz S RI R 50\n1 0.5 0.5\n2 0.5x 0\n", f);
+  std::fclose(f);
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -58,7 +68,12 @@ TEST(SimServer, CommandLine) {
       {{"--fault", "no-such-fault"}, 2, "unknown --fault"},
       {{"--fault", "opc-late"}, 2, "takes a number of seconds"},
       {{"--port", "70000"}, 2, "--port"},
-      {{"--dut", "resistor"}, 2, "unknown --dut"},
+      {{"--dut", "resistor"}, 2, "unknown --dut resistor: name a built-in device"},
+      {{"--dut", "/no/such/file.s1p"}, 2, "--dut /no/such/file.s1p: cannot be read"},
+      {{"--dut", badFile}, 2, ".s1p:3: expected a number, found '0.5x'"},
+      {{"--dut", badFile}, 2, "usage: vnasim"},
+      {{"--commands"}, 0, "[SENSe#]:FREQuency:CENTer <Hz>|MINimum|MAXimum|DEFault"},
+      {{"--commands"}, 0, "*OPC   and  *OPC?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -67,6 +82,8 @@ TEST(SimServer, CommandLine) {
     EXPECT_EQ(st.code, c.code);
     EXPECT_NE((p.output() + p.errors()).find(c.says), std::string::npos) << p.output() << p.errors();
   }
+  std::remove(badFile.c_str());
+  rmdir(dir);
 }
 
 TEST(SimServer, VerboseLogNamesCommandsAndReplies) {
@@ -171,6 +188,125 @@ TEST(SimServer, RefusesOverlongLinesWithAnError) {
   EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-363,\"Input buffer overrun;line longer than 65536 bytes\"\n");
   EXPECT_EQ(ask(fd, "\n*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");  // an empty line, then a query
   close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+long long msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(SimServer, APendingCompletionQueryAnswersWhenTheSweepEndsOrIsAborted) {
+  Simulator sim;
+  int a = connectLoopback(sim.port());
+  int b = connectLoopback(sim.port());
+  // 101 points at 10 Hz: a sweep of about 10 s. The waiting client sends nothing more.
+  sendBytes(a, "*RST;:INIT:CONT OFF;:SWE:POIN 101;:BAND 10;:INIT;*OPC?\n");
+  usleep(200 * 1000);
+  auto t0 = std::chrono::steady_clock::now();
+  sendBytes(b, "ABOR\n");
+  EXPECT_EQ(readLine(a, 5000), "1\n");
+  EXPECT_LT(msSince(t0), 5000);  // long before the sweep would have ended
+  // A short sweep: the answer comes when it ends, without any further input.
+  sendBytes(a, "SWE:POIN 11;:BAND 10;:INIT;*OPC?\n");  // about 1.1 s
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(readLine(a, 5000), "1\n");
+  EXPECT_GE(msSince(t0), 1000);
+  close(a);
+  close(b);
+}
+
+TEST(SimServer, CommandsBeyondWhatIsQueuedAreHeldBackNotDropped) {
+  Simulator sim;
+  int fd = connectLoopback(sim.port());
+  constexpr int kLines = 5000;
+  // Sent all at once by one thread while the replies are read by another: the simulator stops
+  // reading while its queue is full, and TCP holds the writer back.
+  std::thread writer([fd] {
+    std::string all;
+    for (int i = 0; i < kLines; ++i) all += "*OPC;*ESR?\n";
+    sendBytes(fd, all);
+  });
+  int answered = 0;
+  for (; answered < kLines; ++answered)
+    if (readLine(fd, 5000) != "1\n") break;
+  writer.join();
+  EXPECT_EQ(answered, kLines);
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "0,\"No error\"\n");
+  close(fd);
+}
+
+TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
+  Simulator sim;
+  const long before = residentKiB(sim.process().pid());
+  int healthy = connectLoopback(sim.port());
+  ASSERT_EQ(ask(healthy, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  std::vector<int> greedy;
+  std::thread abuse([&] {
+    for (int i = 0; i < 100; ++i) {
+      int fd = connectLoopback(sim.port());
+      // 100,001 points: 1.6 MB a reply, three replies each, never read.
+      sendBytes(fd, "SWE:POIN 100001;:FORM REAL,64;:CALC:PAR:SEL 'Trc1'\n"
+                    "CALC:DATA? SDATA\nCALC:DATA? SDATA\nCALC:DATA? SDATA\n");
+      greedy.push_back(fd);
+    }
+  });
+  // The healthy client asks all the while, and afterwards.
+  long worstMs = 0;
+  for (int i = 0; i < 40; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(healthy, "*IDN?;:SYST:ERR?\n"), "Simulated,VNASIM,000001,1.0;0,\"No error\"\n");
+    worstMs = std::max(worstMs, static_cast<long>(msSince(t0)));
+    usleep(50 * 1000);
+  }
+  abuse.join();
+  ASSERT_EQ(greedy.size(), 100u);
+  for (int fd : greedy) ASSERT_GE(fd, 0);
+  usleep(500 * 1000);
+  const long grown = residentKiB(sim.process().pid()) - before;
+  std::printf("100 greedy clients: vnasim grew by %ld KiB; slowest healthy reply %ld ms\n", grown, worstMs);
+  EXPECT_LT(grown, 64 * 1024);
+  EXPECT_LT(worstMs, 2000);  // a hang check; the figure is printed above
+  for (int fd : greedy) close(fd);
+  EXPECT_EQ(ask(healthy, "*RST;:SWE:POIN?\n"), "201\n");
+  close(healthy);
+}
+
+long cpuTicks(pid_t pid) {
+  FILE* f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char buf[1024];
+  size_t n = fread(buf, 1, sizeof buf - 1, f);
+  fclose(f);
+  buf[n] = '\0';
+  const char* p = strrchr(buf, ')');  // the name may hold blanks; the fields follow it
+  long utime = 0, stime = 0;
+  if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
+  return utime + stime;
+}
+
+TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
+  Process sim("/bin/sh", {"-c", "ulimit -n 16 && exec \"$0\" --port 0", binaryPath("vnasim")},
+              Process::Terminal::None);
+  ASSERT_TRUE(sim.waitFor("\n", 5000));
+  const std::string marker = "listening on 127.0.0.1:";
+  ASSERT_NE(sim.output().find(marker), std::string::npos) << sim.output() << sim.errors();
+  const int port = std::stoi(sim.output().substr(sim.output().find(marker) + marker.size()));
+  std::vector<int> fds;
+  for (int i = 0; i < 24; ++i) fds.push_back(connectLoopback(port));  // more than it may open
+  usleep(300 * 1000);
+  const long ticks = cpuTicks(sim.pid());
+  usleep(1000 * 1000);
+  const long used = cpuTicks(sim.pid()) - ticks;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "vnasim used " << used << " ticks in one second";
+  for (int fd : fds) close(fd);
+  int fd = connectLoopback(port);
+  EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");  // accepting again
+  close(fd);
+  sim.sendSignal(SIGTERM);
+  EXPECT_EQ(sim.wait(5000).code, 0);
 }
 
 }  // namespace

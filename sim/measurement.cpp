@@ -1,0 +1,85 @@
+#include "measurement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+Measurement::Measurement(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config)
+    : device_(std::move(device)),
+      config_(config),
+      noiseSigma_(config.noiseDb == 0 ? 0.0 : std::pow(10.0, config.noiseDb / 20.0) / std::sqrt(2.0)),
+      rng_(config.seed) {}
+
+double Measurement::sweepDuration(const Settings& s) const {
+  return config_.sweepTimeScale * s.points * (1.0 / s.ifBandwidthHz + kSettlingPerPointS);
+}
+
+void Measurement::startSweep(const Settings& s, double now) {
+  doneAt_ = now + sweepDuration(s);
+  sweeping_ = planOf(s);
+  pendingTake_ = true;
+  ++events_;
+}
+
+bool Measurement::abort(double now) {
+  if (!running(now)) return false;
+  doneAt_ = now;
+  pendingTake_ = false;
+  ++events_;
+  return true;
+}
+
+void Measurement::take(const Plan& plan, double now) {
+  trace_.resize(static_cast<size_t>(plan.points));
+  for (int i = 0; i < plan.points; ++i) {
+    const double x = plan.points > 1 ? static_cast<double>(i) / (plan.points - 1) : 0.0;
+    const double f = plan.logSweep ? plan.startHz * std::pow(plan.stopHz / plan.startHz, x)
+                                   : plan.startHz + x * (plan.stopHz - plan.startHz);
+    std::complex<double> s = device_->s11(f);
+    if (noiseSigma_ > 0) {
+      std::normal_distribution<double> n(0.0, noiseSigma_);
+      const double re = n(rng_);
+      const double im = n(rng_);
+      s += std::complex<double>(re, im);
+      if (std::abs(s) > 1.0) s /= std::abs(s);  // a passive device never reflects more than it gets
+    }
+    trace_[static_cast<size_t>(i)] = s;
+  }
+  held_ = plan;
+  haveHeld_ = true;
+  heldAt_ = now;
+}
+
+const std::vector<std::complex<double>>& Measurement::trace(const Settings& s, double now) {
+  if (pendingTake_ && !running(now)) {
+    pendingTake_ = false;
+    take(sweeping_, doneAt_);
+  }
+  const bool stale = !haveHeld_ || !(held_ == planOf(s));
+  // Sweeping continuously, the trace is renewed once per sweep; without noise a new sweep of the
+  // same plan would give the same values, so it is not taken again.
+  const bool nextSweep = s.continuous && noiseSigma_ > 0 && now >= heldAt_ + sweepDuration(s);
+  if (stale || nextSweep) take(planOf(s), now);
+  return trace_;
+}
+
+DataReply readTrace(const Settings& s, Measurement& meas, bool formatted, double now) {
+  DataReply d{{}, formatted ? 1 : 2, s.format, s.swapped};
+  const std::string param = s.selectedParameter();
+  const bool reflection = param == "S11" || param == "S22";
+  const std::vector<std::complex<double>>& trace = meas.trace(s, now);
+  d.values.reserve(trace.size() * static_cast<size_t>(d.valuesPerPoint));
+  for (std::complex<double> v : trace) {
+    if (!reflection) v = 0.0;
+    if (formatted) {
+      d.values.push_back(20 * std::log10(std::max(std::abs(v), 1e-10)));
+    } else {
+      d.values.push_back(v.real());
+      d.values.push_back(v.imag());
+    }
+  }
+  return d;
+}
+
+}  // namespace sim

@@ -1,0 +1,94 @@
+// Touchstone v1 files as vnasim reads them: units, pair formats, comments, 2-port files, the
+// errors a malformed file gives, and the replayed device between and beyond the file's points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "touchstone.h"
+
+namespace {
+
+using sim::TouchstonePoint;
+
+TEST(Touchstone, ReadsUnitsFormatsCommentsAndTwoPortFiles) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int ports;
+    double f1Hz;          // the second point's frequency
+    double re1, im1;      // and its S11
+  };
+  const double c45 = std::sqrt(0.5);
+  const Case cases[] = {
+      {"defaults: GHz, MA", "! a comment\n\n1 1 0\n2 1 90 ! trailing comment\n", 1, 2e9, 0, 1},
+      {"Hz and dB", "# Hz S DB R 50\n100 0 0\n200 -6.0205999132796239 180\n", 1, 200, -0.5, 0},
+      {"kHz and RI, any case, tabs and commas", "#\tkhz s ri r 50.0\n1, 0.1, 0.2\n2\t0.3\t-0.4\n", 1, 2e3, 0.3, -0.4},
+      {"MHz, MA in degrees", "# MHZ S MA R 50\n1 1 0\n3 1 45\n", 1, 3e6, c45, c45},
+      {"2-port: S11 of each point, noise data ignored",
+       "# GHz S RI R 50\n1 0.1 0.2 9 9 9 9 9 9\n2 0.3 0.4 9 9 9 9 9 9\n1 2 3 4 5\n", 2, 2e9, 0.3, 0.4},
+      {"2-port points across lines", "# GHz S RI R 50\n1 0.1 0.2 9 9\n 9 9 9 9\n2 0.5 0.6 9 9 9 9 9 9\n", 2, 2e9, 0.5,
+       0.6},
+      {"a later option line is ignored", "# MHz S RI R 50\n1 0 0\n# GHz S MA R 75\n2 0.5 0.5\n", 1, 2e6, 0.5, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TouchstonePoint> points;
+    std::string error;
+    ASSERT_TRUE(sim::parseTouchstone(c.text, c.ports, points, error)) << error;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[1].frequencyHz, c.f1Hz);
+    EXPECT_NEAR(points[1].s11.real(), c.re1, 1e-12);
+    EXPECT_NEAR(points[1].s11.imag(), c.im1, 1e-12);
+  }
+}
+
+TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
+  struct Case {
+    const char* text;
+    int ports;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"# GHz Z MA R 50\n1 1 0\n", 1, "1: the file holds Z-parameters; only S-parameters can be replayed"},
+      {"! 75 ohm\n# GHz S MA R 75\n1 1 0\n", 1,
+       "2: the reference impedance is 75 ohm; the simulated analyser measures against 50 ohm"},
+      {"# GHz S MA R\n1 1 0\n", 1, "1: R in the option line needs a reference impedance"},
+      {"# GHz S XY R 50\n", 1, "1: unknown word 'XY' in the option line"},
+      {"1 1 0\n\n2 0.5 abc\n", 1, "3: expected a number, found 'abc'"},
+      {"1 1 0\n2 1 0\n2 1 0\n", 1, "3: frequencies must rise from point to point"},
+      {"1 1 0\n2 1\n", 1, "2: a 1-port point needs 3 numbers (frequency and one pair), found 2"},
+      {"1 1 0 2 3 4 5 6 7\n2 1 0 0\n", 2, "2: the last point has 4 of its 9 numbers"},
+      {"! only a comment\n", 1, "1: the file holds no data points"},
+      {"[Version] 2.0\n", 1, "1: this is a Touchstone 2 keyword; only version 1 files are read"},
+      {"-1 1 0\n", 1, "1: the frequency must be a finite number >= 0"},
+      {"1 nan 0\n", 1, "1: expected a number, found 'nan'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<TouchstonePoint> points;
+    std::string error;
+    EXPECT_FALSE(sim::parseTouchstone(c.text, c.ports, points, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
+  sim::TouchstoneDevice dut({{1e9, {0.2, -0.4}}, {2e9, {0.6, 0.0}}, {4e9, {-0.6, 0.8}}});
+  struct Case {
+    double f, re, im;
+  };
+  const Case cases[] = {
+      {1e9, 0.2, -0.4}, {1.25e9, 0.3, -0.3}, {2e9, 0.6, 0.0}, {3e9, 0.0, 0.4},
+      {0.5e9, 0.2, -0.4},  // below the file: its first point
+      {9e9, -0.6, 0.8},    // above: its last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f);
+    EXPECT_NEAR(dut.s11(c.f).real(), c.re, 1e-15);
+    EXPECT_NEAR(dut.s11(c.f).imag(), c.im, 1e-15);
+  }
+}
+
+}  // namespace
