@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(trace_block resource_name formatted_read scpi_server)
+[ ${#targets[@]} -gt 0 ] || targets=(trace_block resource_name formatted_read scpi_server touchstone)
 
 ./scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
-cmake --build build-fuzz --target "${targets[@]/#/fuzz_}"
+cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build-fuzz/crashes
 for t in "${targets[@]}"; do

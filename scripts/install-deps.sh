@@ -4,7 +4,8 @@
 # Extra package names may be given as arguments (the benchmark and fuzz scripts add theirs).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lxi-tools "$@")
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lxi-tools python3-pyvisa-py python3-scikit-rf
+  "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -256,7 +256,7 @@ void calculateData(Call& c) {
     return;
   }
   const size_t values = static_cast<size_t>(c.settings.points) * (formatted ? 1 : 2);
-  if (!c.conv.mayQueue(estimatedUnitBytes(values, c.settings.format))) {
+  if (!c.conv.claimReply(estimatedUnitBytes(values, c.settings.format))) {
     c.retryAt = c.now + kOutputRetryS;
     return;
   }

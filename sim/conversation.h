@@ -17,16 +17,20 @@ struct OutChunk {
   bool closeAfter = false;
 };
 
-// Unsent reply bytes of all connections together.
+// Unsent reply bytes of all connections together, and how many large replies may still be made
+// in this turn of the server loop: one a turn, so that a client asking for small things is served
+// between any two large replies, however many clients ask for those.
 struct OutputBudget {
   size_t queued = 0;
+  int largeRepliesLeft = 1;
 };
 
 // A connection whose unsent replies exceed this is not run until they leave: a client that asks
 // and never reads stops being served instead of growing the simulator.
 constexpr size_t kMaxQueuedOutputBytes = 64 * 1024;
 // A reply this small is always made; a larger one only while all connections together hold less
-// than kMaxTotalOutputBytes unsent, else it waits. A healthy client's replies are small.
+// than kMaxTotalOutputBytes unsent, and one per server turn; else it waits. A healthy client's
+// replies are small.
 constexpr size_t kAlwaysAllowedReplyBytes = 64 * 1024;
 constexpr size_t kMaxTotalOutputBytes = 16 * 1024 * 1024;
 // Received lines waiting to run, per connection; beyond either bound the socket is not read and
@@ -83,10 +87,12 @@ class Conversation {
   }
   size_t queuedBytes() const { return queued_; }
   bool backlogged() const { return queued_ > kMaxQueuedOutputBytes; }
-  // Whether a reply of about this size may be made now.
-  bool mayQueue(size_t bytes) const {
-    return bytes <= kAlwaysAllowedReplyBytes || budget_ == nullptr ||
-           budget_->queued + bytes <= kMaxTotalOutputBytes;
+  // Whether a reply of about this size may be made now; a large one takes this turn's allowance.
+  bool claimReply(size_t bytes) {
+    if (bytes <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return true;
+    if (budget_->queued + bytes > kMaxTotalOutputBytes || budget_->largeRepliesLeft <= 0) return false;
+    --budget_->largeRepliesLeft;
+    return true;
   }
 
  private:

@@ -206,6 +206,7 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
   std::uint64_t seenEvents = inst_.events();
   while (!stop) {
     double now = monotonicSeconds();
+    budget_.largeRepliesLeft = 1;
     for (auto& c : conns_) {
       if (c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
       writeTo(*c, now);

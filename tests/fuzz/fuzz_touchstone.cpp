@@ -1,0 +1,27 @@
+// vnasim's Touchstone reader on any file text; the first byte picks a 1- or 2-port file. A file
+// it accepts must give a device whose replay is finite at every frequency.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "touchstone.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  if (size < 1 || size > 20000) return 0;
+  const int ports = (data[0] & 1) ? 1 : 2;
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::vector<sim::TouchstonePoint> points;
+  std::string error;
+  if (!sim::parseTouchstone(text, ports, points, error)) {
+    if (error.empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
+  for (size_t i = 1; i < points.size(); ++i)
+    if (!(points[i].frequencyHz > points[i - 1].frequencyHz)) __builtin_trap();
+  sim::TouchstoneDevice dut(std::move(points));
+  for (double f : {0.0, 1e3, 1e6, 1e9, 5e9, 2e10}) {
+    std::complex<double> s = dut.s11(f);
+    if (std::isnan(s.real()) || std::isnan(s.imag())) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""vnasim as automation scripts see it: pyvisa with its pure-Python backend, written the way VNA
+programming guides write them, and scikit-rf writing the Touchstone file that vnasim replays.
+
+    vnasim_pyvisa_test.py PATH/TO/vnasim
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+import numpy as np
+import pyvisa
+
+VNASIM = None
+
+
+class Vnasim:
+    """vnasim on a free port, stopped with SIGTERM; it must stop cleanly."""
+
+    def __init__(self, *args):
+        self.proc = subprocess.Popen([VNASIM, "--port", "0", *args], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if "listening on" not in line:
+            raise RuntimeError("vnasim did not start: " + line + self.proc.stderr.read())
+        self.port = int(line.strip().rsplit(":", 1)[1])
+
+    def open(self):
+        rm = pyvisa.ResourceManager("@py")
+        inst = rm.open_resource(f"TCPIP::127.0.0.1::{self.port}::SOCKET",
+                                read_termination="\n", write_termination="\n")
+        inst.timeout = 5000
+        return inst
+
+    def stop(self):
+        self.proc.terminate()
+        _, err = self.proc.communicate(timeout=5)
+        if self.proc.returncode != 0 or "Sanitizer" in err:
+            raise AssertionError("vnasim did not stop cleanly: " + err)
+
+
+class ScriptsOfTheUsualShape(unittest.TestCase):
+    def setUp(self):
+        self.sim = Vnasim("--sweep-time-scale", "0.01", "--noise", "-50")
+        self.vna = self.sim.open()
+        self.vna.write("*RST;*CLS")
+
+    def tearDown(self):
+        self.vna.close()
+        self.sim.stop()
+
+    def test_identity_and_compound_queries(self):
+        self.assertEqual(self.vna.query("*IDN?").split(",")[1], "VNASIM")
+        self.vna.write("SENS:FREQ:STAR 1GHz;STOP 3GHz")
+        start, stop = (float(v) for v in self.vna.query("SENS:FREQ:STAR?;STOP?").split(";"))
+        self.assertEqual((start, stop), (1e9, 3e9))
+        # Every later reply still belongs to its own query.
+        self.assertEqual(float(self.vna.query("SENS:FREQ:CENT?")), 2e9)
+        self.assertEqual(int(self.vna.query("SENS:SWE:POIN?")), 201)
+
+    def test_min_max_and_coupled_frequencies(self):
+        self.assertEqual(float(self.vna.query("SENS:FREQ:STAR? MIN")), 100e3)
+        self.assertEqual(float(self.vna.query("SENS:FREQ:STOP? MAX")), 20e9)
+        self.vna.write("SENS:SWE:POIN MAX")
+        self.assertEqual(int(self.vna.query("SENS:SWE:POIN?")), 100001)
+        self.vna.write("SENS:FREQ:STOP 2GHz")
+        self.vna.write("SENS:FREQ:STAR 5GHz")  # beyond the stop: the stop moves, no error
+        self.assertEqual(self.vna.query("SENS:FREQ:STAR?;STOP?"), "5000000000;5000000000")
+        self.assertEqual(self.vna.query("SYST:ERR?"), '0,"No error"')
+
+    def test_binary_values_in_both_byte_orders_and_ascii_values(self):
+        self.vna.write("SENS:SWE:POIN 201;:INIT:CONT OFF;:INIT:IMM")
+        self.assertEqual(self.vna.query("*OPC?"), "1")
+        self.vna.write("CALC:PAR:SEL 'Trc1';:FORM REAL,64;:FORM:BORD SWAP")
+        little = self.vna.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=False)
+        self.vna.write("FORM:BORD NORM")
+        big = self.vna.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=True)
+        self.vna.write("FORM ASCii,0")
+        text = self.vna.query_ascii_values("CALC:DATA? SDATA")
+        self.assertEqual(len(little), 402)
+        self.assertEqual(little, big)  # one held sweep: the same noise on every read
+        np.testing.assert_allclose(text, little, rtol=1e-9, atol=1e-12)
+        self.vna.write("FORM REAL,32")
+        single = self.vna.query_binary_values("CALC:DATA? FDATA", datatype="f", is_big_endian=True)
+        complex_trace = np.array(little[0::2]) + 1j * np.array(little[1::2])
+        np.testing.assert_allclose(single, 20 * np.log10(np.abs(complex_trace)), rtol=1e-5)
+
+    def test_error_queue_loop(self):
+        self.vna.write("SENS:FREQ:STAR 30GHz")
+        self.vna.write("NO:SUCH:COMMAND")
+        self.vna.write("CALC:PAR:SEL 'a \"quoted\" name'")
+        errors = []
+        while True:
+            code, message = self.vna.query("SYST:ERR?").split(",", 1)
+            if int(code) == 0:
+                break
+            self.assertTrue(message.startswith('"') and message.endswith('"'), message)
+            errors.append((int(code), message[1:-1].replace('""', '"')))
+        self.assertEqual([c for c, _ in errors], [-222, -113, -224])
+        self.assertEqual(errors[2][1], 'Illegal parameter value;no trace a "quoted" name')
+        self.assertEqual(self.vna.query("*ESR?"), str(32 + 16))  # command and execution errors
+
+    def test_abort_ends_a_long_sweep_and_answers_the_waiting_query(self):
+        self.vna.write("INIT:CONT OFF;:SENS:SWE:POIN 20001;:SENS:BAND 10")  # 20 s at this scale
+        self.assertGreater(float(self.vna.query("SENS:SWE:TIME?")), 10)
+        self.vna.write("INIT")
+        self.vna.write("ABOR")
+        t0 = time.monotonic()
+        self.assertEqual(self.vna.query("*OPC?"), "1")
+        self.assertLess(time.monotonic() - t0, 2)
+
+    def test_operation_complete_through_the_status_registers(self):
+        self.vna.write("*ESE 1;*SRE 32;:INIT:CONT OFF;:SENS:SWE:POIN 101;:INIT;*OPC")
+        deadline = time.monotonic() + 5
+        while not int(self.vna.query("*ESR?")) & 1:
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        self.assertEqual(int(self.vna.query("*STB?")), 0)  # the ESR read cleared the summary
+
+
+class TouchstoneReplay(unittest.TestCase):
+    def test_a_file_written_by_scikit_rf_plays_back_point_by_point(self):
+        warnings.simplefilter("ignore", ResourceWarning)  # scikit-rf leaves the files it reads open
+        import skrf as rf
+        freq = rf.Frequency(0.5, 8.0, 61, unit="GHz")
+        f = freq.f
+        s = (0.3 + 0.5j) * np.exp(-2j * np.pi * f / 3e9) * np.exp(-f / 2e10)
+        with tempfile.TemporaryDirectory() as tmp:
+            for form in ("ri", "ma", "db"):
+                network = rf.Network(frequency=freq, s=s.reshape(-1, 1, 1), z0=50, name="dut")
+                network.write_touchstone(os.path.join(tmp, "dut_" + form), form=form)
+                path = os.path.join(tmp, "dut_" + form + ".s1p")
+                stored = rf.Network(path)  # what the file holds, as written
+                sim = Vnasim("--sweep-time-scale", "0", "--dut", path)
+                try:
+                    vna = sim.open()
+                    vna.write("*RST;:INIT:CONT OFF;:SENS:FREQ:STAR 100MHz;STOP 10GHz;:SENS:SWE:POIN 397")
+                    vna.write("CALC:PAR:SEL 'Trc1';:FORM REAL,64;:FORM:BORD SWAP;:INIT")
+                    data = vna.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=False)
+                    vna.close()
+                finally:
+                    sim.stop()
+                got = np.array(data[0::2]) + 1j * np.array(data[1::2])
+                fx = np.linspace(100e6, 10e9, 397)
+                want = (np.interp(fx, stored.f, stored.s[:, 0, 0].real)
+                        + 1j * np.interp(fx, stored.f, stored.s[:, 0, 0].imag))  # holds at the ends
+                np.testing.assert_allclose(got.real, want.real, rtol=0, atol=1e-9, err_msg=form)
+                np.testing.assert_allclose(got.imag, want.imag, rtol=0, atol=1e-9, err_msg=form)
+                self.assertEqual(got[0], stored.s[0, 0, 0])    # below the file: its first point
+                self.assertEqual(got[-1], stored.s[-1, 0, 0])  # above: its last
+
+    def test_a_file_with_another_reference_impedance_is_refused_at_start(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "dut.s1p")
+            with open(path, "w") as f:
+                f.write("! measured\n# GHz S MA R 75\n1 0.5 10\n")
+            run = subprocess.run([VNASIM, "--port", "0", "--dut", path], capture_output=True, text=True,
+                                 timeout=10)
+            self.assertEqual(run.returncode, 2)
+            self.assertIn(path + ":2: the reference impedance is 75 ohm", run.stderr)
+
+
+if __name__ == "__main__":
+    VNASIM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
