@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 rounds=${1:-300}
 
 ./scripts/install-deps.sh strace python3-pyvisa python3-pyvisa-py
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DS11_BUILD_TESTS=OFF >/dev/null
-cmake --build build-release >/dev/null
-bin=build-release/bin
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+bin=build-bench/bin
 
 if (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null; then
   echo "port 8888 is in use; stop what listens there (the client's port is fixed)" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (programs in build/bin/).
+# Configures and builds the programs and tests into build/ (programs in build/bin/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+cmake --preset default >/dev/null
+cmake --build --preset default
