@@ -1,28 +1,22 @@
 #include "server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <limits>
+
+#include "net.h"
+#include "platform.h"
 
 namespace sim {
 namespace {
 
 double monotonicSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool isLoopback(const sockaddr_storage& a) {
@@ -47,7 +41,7 @@ std::string summary(const std::string& bytes) {
 
 struct Server::Connection {
   explicit Connection(OutputBudget* budget) : conv(budget) {}
-  int fd = -1;
+  net::Socket socket = net::kNoSocket;
   Conversation conv;
   std::string in;
   bool discarding = false;  // inside an over-long line
@@ -58,13 +52,17 @@ struct Server::Connection {
 Server::Server(Instrument& inst, const Options& options) : inst_(inst), options_(options) {}
 
 Server::~Server() {
-  for (auto& c : conns_) close(c->fd);
-  if (listenFd_ >= 0) close(listenFd_);
+  for (auto& c : conns_) net::closeSocket(c->socket);
+  net::closeSocket(listener_);
 }
 
 bool Server::listen(std::string& error) {
+  if (!net::startup()) {
+    error = "the socket layer cannot start: " + net::lastErrorText();
+    return false;
+  }
   sockaddr_storage addr{};
-  socklen_t len = 0;
+  int len = 0;
   if (inet_pton(AF_INET, options_.listen.c_str(), &reinterpret_cast<sockaddr_in&>(addr).sin_addr) == 1) {
     auto& a4 = reinterpret_cast<sockaddr_in&>(addr);
     a4.sin_family = AF_INET;
@@ -83,29 +81,23 @@ bool Server::listen(std::string& error) {
     error = options_.listen + " is not a loopback address; add --allow-remote to listen there";
     return false;
   }
-  listenFd_ = socket(addr.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listenFd_, 16) != 0) {
-    error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port) + ": " + std::strerror(errno);
+  listener_ = net::openStream(addr.ss_family);
+  if (listener_ == net::kNoSocket || !net::listenOn(listener_, reinterpret_cast<sockaddr*>(&addr), len, 16)) {
+    error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port) + ": " + net::lastErrorText();
     return false;
   }
-  sockaddr_storage bound{};
-  socklen_t blen = sizeof bound;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &blen);
-  port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
-                                           : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+  port_ = net::localPort(listener_);
   return true;
 }
 
 void Server::log(int id, const char* dir, const std::string& text) {
   if (!options_.verbose) return;
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t{};
-  localtime_r(&ts.tv_sec, &t);
-  std::fprintf(stderr, "%02d:%02d:%02d.%03ld #%d %s %s\n", t.tm_hour, t.tm_min, t.tm_sec, ts.tv_nsec / 1000000, id,
-               dir, text.c_str());
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const std::tm t = localTime(seconds);
+  std::fprintf(stderr, "%02d:%02d:%02d.%03ld #%d %s %s\n", t.tm_hour, t.tm_min, t.tm_sec, ms, id, dir, text.c_str());
 }
 
 bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
@@ -114,10 +106,11 @@ void Server::accept() {
   // Out of descriptors, the listening socket stays readable; trying again at once would spin.
   constexpr double kDescriptorRetryS = 1.0;
   while (conns_.size() < kMaxConnections) {
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        log(0, "--", std::string("cannot accept: ") + std::strerror(errno) + "; waiting for a connection to close");
+    net::Socket socket = net::kNoSocket;
+    net::Status st = net::acceptOne(listener_, socket);
+    if (st != net::Status::Ok) {
+      if (st == net::Status::NoDescriptors) {
+        log(0, "--", "cannot accept: " + net::lastErrorText() + "; waiting for a connection to close");
         acceptPausedUntil_ = monotonicSeconds() + kDescriptorRetryS;
       }
       return;
@@ -125,13 +118,12 @@ void Server::accept() {
     int id = nextId_++;
     if (inst_.hangsUpOnAccept()) {
       log(id, "--", "hung up on purpose");
-      close(fd);
+      net::closeSocket(socket);
       continue;
     }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    net::setNoDelay(socket, true);
     auto c = std::make_unique<Connection>(&budget_);
-    c->fd = fd;
+    c->socket = socket;
     c->conv.id = id;
     log(id, "--", "connected");
     conns_.push_back(std::move(c));
@@ -143,13 +135,15 @@ void Server::readFrom(Connection& c, double now) {
   // holds: the rest waits in the socket, and TCP holds the client back.
   if (!c.conv.mayReceive()) return;
   char buf[16384];
-  ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+  size_t n = 0;
+  net::Status st = net::receiveSome(c.socket, buf, sizeof buf, n);
+  if (st == net::Status::WouldBlock) return;
+  if (st != net::Status::Ok) {
     c.closing = true;
     c.conv.dropOutput();  // nobody is left to read them
     return;
   }
-  for (ssize_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     char ch = buf[i];
     if (ch == '\n') {
       if (!c.discarding) {
@@ -178,15 +172,15 @@ void Server::writeTo(Connection& c, double now) {
   while (!c.conv.out().empty() && c.conv.out().front().notBefore <= now) {
     const OutChunk& chunk = c.conv.out().front();
     if (!chunk.bytes.empty()) {
-      ssize_t n = send(c.fd, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+      size_t n = 0;
+      net::Status st = net::sendSome(c.socket, chunk.bytes.data(), chunk.bytes.size(), n);
+      if (st == net::Status::WouldBlock) return;
+      if (st != net::Status::Ok) {
         c.closing = true;
         return;
       }
-      if (options_.verbose)
-        log(c.conv.id, ">", summary(chunk.bytes.substr(0, static_cast<size_t>(n))) + " (" + std::to_string(n) + " bytes)");
-      c.conv.sent(static_cast<size_t>(n));
+      if (options_.verbose) log(c.conv.id, ">", summary(chunk.bytes.substr(0, n)) + " (" + std::to_string(n) + " bytes)");
+      c.conv.sent(n);
       if (!chunk.bytes.empty()) return;
     }
     bool closeAfter = chunk.closeAfter;
@@ -199,12 +193,10 @@ void Server::writeTo(Connection& c, double now) {
   }
 }
 
-void Server::serve(volatile std::sig_atomic_t& stop) {
-  sigset_t waitMask;
-  sigemptyset(&waitMask);
-  std::vector<pollfd> fds;
+void Server::serve(bool (*stopRequested)()) {
+  std::vector<net::Watch> watches;
   std::uint64_t seenEvents = inst_.events();
-  while (!stop) {
+  while (!stopRequested()) {
     double now = monotonicSeconds();
     budget_.largeRepliesLeft = 1;
     for (auto& c : conns_) {
@@ -221,7 +213,7 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
     std::erase_if(conns_, [&](const std::unique_ptr<Connection>& c) {
       if (!c->closing) return false;
       log(c->conv.id, "--", "closed");
-      close(c->fd);
+      net::closeSocket(c->socket);
       return true;
     });
     if (conns_.size() < before) acceptPausedUntil_ = 0;  // a descriptor is free again
@@ -229,40 +221,38 @@ void Server::serve(volatile std::sig_atomic_t& stop) {
     double next = std::numeric_limits<double>::infinity();
     const bool listening = accepting(now);
     if (!listening && conns_.size() < kMaxConnections) next = acceptPausedUntil_;
-    fds.assign(1, pollfd{listenFd_, static_cast<short>(listening ? POLLIN : 0), 0});
+    watches.assign(1, net::Watch{listener_, listening, false, false, false, false});
     for (auto& c : conns_) {
       // A client that does not read its replies is not read from either, so that it cannot make
       // the simulator queue output without bound; nor is one whose queued lines are not run yet.
-      short events = !c->conv.backlogged() && c->conv.mayReceive() ? POLLIN : 0;
+      net::Watch w{c->socket, !c->conv.backlogged() && c->conv.mayReceive(), false, false, false, false};
       if (!c->conv.backlogged()) next = std::min(next, c->wakeAt);
       if (!c->conv.out().empty()) {
-        if (c->conv.out().front().notBefore <= now) events |= POLLOUT;
+        if (c->conv.out().front().notBefore <= now) w.write = true;
         else next = std::min(next, c->conv.out().front().notBefore);
       }
-      fds.push_back(pollfd{c->fd, events, 0});
+      watches.push_back(w);
     }
-    timespec timeout{};
-    timespec* wait = nullptr;
+    int waitMs = -1;
     if (std::isfinite(next)) {
+      // Rounded up, so that the wait never ends just before the moment it waits for.
       double left = std::max(0.0, next - monotonicSeconds());
-      timeout.tv_sec = static_cast<time_t>(left);
-      timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9) + 1;
-      if (timeout.tv_nsec >= 1000000000) timeout.tv_nsec = 999999999;
-      wait = &timeout;
+      waitMs = static_cast<int>(std::min(std::ceil(left * 1000.0), 3600.0 * 1000.0));
     }
-    int n = ppoll(fds.data(), fds.size(), wait, &waitMask);
+    int n = net::waitForAny(watches.data(), watches.size(), waitMs);
     if (n <= 0) continue;
     now = monotonicSeconds();
-    if (fds[0].revents & POLLIN) accept();
-    for (size_t i = 1; i < fds.size(); ++i) {
+    if (watches[0].readable) accept();
+    for (size_t i = 1; i < watches.size(); ++i) {
       Connection& c = *conns_[i - 1];
-      if ((fds[i].revents & (POLLHUP | POLLERR)) && !c.conv.mayReceive()) {
+      const net::Watch& w = watches[i];
+      if (w.hungUp && !c.conv.mayReceive()) {
         c.closing = true;  // gone, and nothing more of it will be read: its replies have no reader
         c.conv.dropOutput();
         continue;
       }
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(c, now);
-      if (fds[i].revents & POLLOUT) writeTo(c, now);
+      if (w.readable || w.hungUp) readFrom(c, now);
+      if (w.writable) writeTo(c, now);
     }
   }
 }

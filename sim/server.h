@@ -1,12 +1,12 @@
 #pragma once
 // The SCPI socket server: any number of connections, each with its own framing and output
 // queue, over one instrument. One thread, one poll loop.
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "instrument.h"
+#include "net.h"
 #include "options.h"
 
 namespace sim {
@@ -17,9 +17,8 @@ class Server {
   ~Server();
   bool listen(std::string& error);
   int boundPort() const { return port_; }
-  // Serves until stop becomes non-zero; SIGINT and SIGTERM must be blocked by the caller, so
-  // that they only arrive while the loop waits.
-  void serve(volatile std::sig_atomic_t& stop);
+  // Serves until stopRequested() says so; it is asked after every wait (see stop_request.h).
+  void serve(bool (*stopRequested)());
 
  private:
   struct Connection;
@@ -32,7 +31,7 @@ class Server {
 
   Instrument& inst_;
   Options options_;
-  int listenFd_ = -1;
+  net::Socket listener_ = net::kNoSocket;
   int port_ = 0;
   int nextId_ = 1;
   std::vector<std::unique_ptr<Connection>> conns_;

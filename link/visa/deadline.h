@@ -1,7 +1,8 @@
 #pragma once
-// One deadline per VISA operation: timeouts bound the whole call, not each system call.
+// One deadline per VISA operation: timeouts bound the whole call, not each system call. Measured
+// on the steady clock, so a change of the wall clock never shortens or stretches a timeout.
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 
 namespace visa {
 
@@ -16,7 +17,7 @@ class Deadline {
     return d;
   }
 
-  // Milliseconds left for poll(): -1 waits forever, 0 when expired.
+  // Milliseconds left for a wait: -1 waits forever, 0 when expired.
   int remainingMs() const {
     if (infinite_) return -1;
     std::int64_t left = atMs_ - nowMs();
@@ -28,9 +29,8 @@ class Deadline {
 
  private:
   static std::int64_t nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
   bool infinite_ = false;
   std::int64_t atMs_ = 0;

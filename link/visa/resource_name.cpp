@@ -1,10 +1,9 @@
 #include "resource_name.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 
 #include "ascii.h"
+#include "net_headers.h"
 
 namespace visa {
 namespace {

@@ -1,8 +1,5 @@
 #include "session_table.h"
 
-#include <unistd.h>
-
-#include "resource_lock.h"
 
 namespace visa {
 namespace {
@@ -25,8 +22,8 @@ Session* allocateSession(bool isManager) {
     s.isManager = isManager;
     s.handle = static_cast<ViSession>(generations[i] << 8 | (i + 1));
     s.manager = VI_NULL;
-    s.fd = -1;
-    s.lockFd = -1;
+    s.socket = net::kNoSocket;
+    s.lock = kNoLock;
     s.timeoutMs = 2000;
     s.rxStart = s.rxEnd = 0;
     s.rx = readBuffers[i];
@@ -43,9 +40,10 @@ Session* findSession(ViObject handle) {
 }
 
 void releaseSession(Session& s) {
-  if (s.fd >= 0) close(s.fd);
-  releaseResourceLock(s.lockFd);
-  s.fd = s.lockFd = -1;
+  net::closeSocket(s.socket);
+  releaseResourceLock(s.lock);
+  s.socket = net::kNoSocket;
+  s.lock = kNoLock;
   s.inUse = false;
   s.handle = VI_NULL;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net.h"
+#include "resource_lock.h"
 #include "visa.h"
 
 namespace visa {
@@ -17,8 +19,8 @@ struct Session {
   bool isManager;
   ViSession handle;
   ViSession manager;  // the resource manager an instrument session was opened from
-  int fd;
-  int lockFd;
+  net::Socket socket;
+  LockHandle lock;
   ViUInt32 timeoutMs;
   size_t rxStart;
   size_t rxEnd;

@@ -1,16 +1,5 @@
 #include "socket_transport.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -20,48 +9,42 @@ namespace {
 // How long one address may take to accept; a refusal on loopback comes back at once.
 constexpr std::uint32_t kConnectTimeoutMs = 2000;
 
-ViStatus waitFor(int fd, short events, const Deadline& deadline) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int n = poll(&p, 1, deadline.remainingMs());
-    if (n > 0) return VI_SUCCESS;
-    if (n == 0) return VI_ERROR_TMO;
-    if (errno != EINTR) return VI_ERROR_IO;
-  }
+ViStatus waitFor(net::Socket s, bool forWriting, const Deadline& deadline) {
+  int n = net::waitFor(s, forWriting, deadline.remainingMs());
+  return n > 0 ? VI_SUCCESS : n == 0 ? VI_ERROR_TMO : VI_ERROR_IO;
 }
 
-ViStatus statusFromErrno(int err) {
-  switch (err) {
-    case EPIPE:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ENOTCONN:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
+ViStatus statusOf(net::Status st) {
+  switch (st) {
+    case net::Status::Closed:
+    case net::Status::Lost:
       return VI_ERROR_CONN_LOST;
     default:
       return VI_ERROR_IO;
   }
 }
 
-bool connectOne(const addrinfo& ai, int& fdOut) {
-  int fd = socket(ai.ai_family, ai.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, ai.ai_protocol);
-  if (fd < 0) return false;
-  int rc = connect(fd, ai.ai_addr, ai.ai_addrlen);
-  if (rc < 0 && errno == EINPROGRESS) {
-    if (waitFor(fd, POLLOUT, Deadline::after(kConnectTimeoutMs)) == VI_SUCCESS) {
-      int err = 0;
-      socklen_t len = sizeof err;
-      rc = getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0 : -1;
-    }
-  }
-  if (rc != 0) {
-    close(fd);
+bool connectOne(int family, const sockaddr* addr, int len, net::Socket& out) {
+  net::Socket s = net::openStream(family);
+  if (s == net::kNoSocket) return false;
+  net::Status st = net::startConnect(s, addr, len);
+  if (st == net::Status::InProgress && waitFor(s, true, Deadline::after(kConnectTimeoutMs)) == VI_SUCCESS)
+    st = net::connectResult(s);
+  if (st != net::Status::Ok) {
+    net::closeSocket(s);
     return false;
   }
-  fdOut = fd;
+  out = s;
   return true;
+}
+
+bool equalsIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
 }
 
 // localhost always names the loopback interface (RFC 6761), so it is answered here instead of
@@ -72,11 +55,11 @@ bool isLocalhost(const char* host) {
   size_t n = std::strlen(host);
   if (n < sizeof kName - 1) return false;
   const char* tail = host + n - (sizeof kName - 1);
-  if (strcasecmp(tail, kName) != 0) return false;
+  if (!equalsIgnoringAsciiCase(tail, kName)) return false;
   return tail == host || tail[-1] == '.';
 }
 
-bool connectLoopback(std::uint16_t port, int& fdOut) {
+bool connectLoopback(std::uint16_t port, net::Socket& out) {
   sockaddr_in v4{};
   v4.sin_family = AF_INET;
   v4.sin_port = htons(port);
@@ -85,26 +68,20 @@ bool connectLoopback(std::uint16_t port, int& fdOut) {
   v6.sin6_family = AF_INET6;
   v6.sin6_port = htons(port);
   v6.sin6_addr = in6addr_loopback;
-  addrinfo candidates[2]{};
-  candidates[0] = {0, AF_INET, SOCK_STREAM, IPPROTO_TCP, sizeof v4, reinterpret_cast<sockaddr*>(&v4), nullptr, nullptr};
-  candidates[1] = {0, AF_INET6, SOCK_STREAM, IPPROTO_TCP, sizeof v6, reinterpret_cast<sockaddr*>(&v6), nullptr, nullptr};
-  for (const addrinfo& ai : candidates)
-    if (connectOne(ai, fdOut)) return true;
-  return false;
+  return connectOne(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4, out) ||
+         connectOne(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6, out);
 }
 
 }  // namespace
 
-ViStatus setNoDelay(int fd, bool on) {
-  int flag = on ? 1 : 0;
-  return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) == 0 ? VI_SUCCESS : VI_ERROR_IO;
-}
+ViStatus setNoDelay(net::Socket s, bool on) { return net::setNoDelay(s, on) ? VI_SUCCESS : VI_ERROR_IO; }
 
-ViStatus connectSocket(const SocketResource& rsrc, int& fdOut) {
-  int fd = -1;
+ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
+  if (!net::startup()) return VI_ERROR_SYSTEM_ERROR;
+  net::Socket s = net::kNoSocket;
   bool connected = false;
   if (isLocalhost(rsrc.host)) {
-    connected = connectLoopback(rsrc.port, fd);
+    connected = connectLoopback(rsrc.port, s);
   } else {
     char service[8];
     std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(rsrc.port));
@@ -115,50 +92,44 @@ ViStatus connectSocket(const SocketResource& rsrc, int& fdOut) {
     addrinfo* list = nullptr;
     if (getaddrinfo(rsrc.host, service, &hints, &list) != 0) return VI_ERROR_RSRC_NFOUND;
     // Every address the name has, in the resolver's order, until one accepts.
-    for (addrinfo* ai = list; ai != nullptr && !connected; ai = ai->ai_next) connected = connectOne(*ai, fd);
+    for (addrinfo* ai = list; ai != nullptr && !connected; ai = ai->ai_next)
+      connected = connectOne(ai->ai_family, ai->ai_addr, static_cast<int>(ai->ai_addrlen), s);
     freeaddrinfo(list);
   }
   if (!connected) return VI_ERROR_RSRC_NFOUND;
   // Commands are small and each must leave at once: Nagle's delay would stall every query.
-  setNoDelay(fd, true);
-  fdOut = fd;
+  net::setNoDelay(s, true);
+  out = s;
   return VI_SUCCESS;
 }
 
-ViStatus sendAll(int fd, const void* data, size_t len, const Deadline& deadline) {
+ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline) {
   const char* p = static_cast<const char*>(data);
   while (len > 0) {
-    ssize_t n = send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
+    size_t n = 0;
+    net::Status st = net::sendSome(s, p, len, n);
+    if (st == net::Status::Ok) {
       p += n;
-      len -= static_cast<size_t>(n);
+      len -= n;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      ViStatus s = waitFor(fd, POLLOUT, deadline);
-      if (s != VI_SUCCESS) return s;
-      continue;
-    }
-    return statusFromErrno(errno);
+    if (st != net::Status::WouldBlock) return statusOf(st);
+    ViStatus w = waitFor(s, true, deadline);
+    if (w != VI_SUCCESS) return w;
   }
   return VI_SUCCESS;
 }
 
-ViStatus receiveSome(int fd, void* buf, size_t len, const Deadline& deadline, size_t& got) {
+ViStatus receiveSome(net::Socket s, void* buf, size_t len, const Deadline& deadline, size_t& got) {
   got = 0;
   for (;;) {
     // Wait first: a receive is made when a reply is awaited, and the reply has rarely arrived
     // yet. Whatever has arrived is then taken in one call.
-    ViStatus s = waitFor(fd, POLLIN, deadline);
-    if (s != VI_SUCCESS) return s;
-    ssize_t n = recv(fd, buf, len, MSG_DONTWAIT);
-    if (n > 0) {
-      got = static_cast<size_t>(n);
-      return VI_SUCCESS;
-    }
-    if (n == 0) return VI_ERROR_CONN_LOST;
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return statusFromErrno(errno);
+    ViStatus w = waitFor(s, false, deadline);
+    if (w != VI_SUCCESS) return w;
+    net::Status st = net::receiveSome(s, buf, len, got);
+    if (st == net::Status::Ok) return VI_SUCCESS;
+    if (st != net::Status::WouldBlock) return statusOf(st);
   }
 }
 

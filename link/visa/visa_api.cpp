@@ -29,7 +29,7 @@ Session* instrument(ViSession vi) {
 ViStatus fillReadBuffer(Session& s, const Deadline& deadline) {
   s.rxStart = s.rxEnd = 0;
   size_t got = 0;
-  ViStatus st = receiveSome(s.fd, s.rx, kReadBufferSize, deadline, got);
+  ViStatus st = receiveSome(s.socket, s.rx, kReadBufferSize, deadline, got);
   s.rxEnd = got;
   return st;
 }
@@ -58,7 +58,7 @@ ViStatus writeFormatted(Session& s, const char* fmt, va_list* args) {
   size_t len = 0;
   ViStatus st = formatCommand(fmt, args, command, sizeof command, len);
   if (st != VI_SUCCESS) return st;
-  return sendAll(s.fd, command, len, Deadline::after(s.timeoutMs));
+  return sendAll(s.socket, command, len, Deadline::after(s.timeoutMs));
 }
 
 ViStatus readFormatted(Session& s, const char* fmt, va_list* args) {
@@ -68,13 +68,13 @@ ViStatus readFormatted(Session& s, const char* fmt, va_list* args) {
 
 }  // namespace
 
-ViStatus visa::openSessionOnSocket(ViSession rm, int fd, ViSession* vi) {
+ViStatus visa::openSessionOnSocket(ViSession rm, net::Socket socket, ViSession* vi) {
   Session* manager = findSession(rm);
   if (manager == nullptr || !manager->isManager || vi == nullptr) return VI_ERROR_INV_OBJECT;
   Session* s = allocateSession(false);
   if (s == nullptr) return VI_ERROR_ALLOC;
   s->manager = rm;
-  s->fd = fd;
+  s->socket = socket;
   *vi = s->handle;
   return VI_SUCCESS;
 }
@@ -105,8 +105,8 @@ ViStatus viOpen(ViSession rm, ViConstRsrc rsrc, ViAccessMode mode, ViUInt32 open
   s->manager = rm;
   // The lock comes first: a session that may not use the instrument does not connect to it.
   ViStatus st = VI_SUCCESS;
-  if (mode == VI_EXCLUSIVE_LOCK) st = acquireResourceLock(where, openTimeout, s->lockFd);
-  if (st == VI_SUCCESS) st = connectSocket(where, s->fd);
+  if (mode == VI_EXCLUSIVE_LOCK) st = acquireResourceLock(where, openTimeout, s->lock);
+  if (st == VI_SUCCESS) st = connectSocket(where, s->socket);
   if (st != VI_SUCCESS) {
     releaseSession(*s);
     return st;
@@ -132,7 +132,7 @@ ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
       s->timeoutMs = static_cast<ViUInt32>(value);
       return VI_SUCCESS;
     case VI_ATTR_TCPIP_NODELAY:
-      return setNoDelay(s->fd, value != 0);
+      return setNoDelay(s->socket, value != 0);
     case VI_ATTR_TERMCHAR_EN:
       // Reads never stop at a termination character here; only the default can be set.
       return value == 0 ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE;
@@ -162,7 +162,7 @@ ViStatus viRead(ViSession vi, ViPBuf buf, ViUInt32 count, ViUInt32* retCount) {
       if (want >= kReadBufferSize) {
         // Large reads go straight into the caller's buffer.
         size_t n = 0;
-        st = receiveSome(s->fd, buf + got, want, deadline, n);
+        st = receiveSome(s->socket, buf + got, want, deadline, n);
         got += n;
         if (st != VI_SUCCESS) break;
         continue;

@@ -1,0 +1,63 @@
+#pragma once
+// Sockets for the VISA layer and the simulator, on either platform: the few calls they make,
+// with the platform's handle type and error codes behind one interface. One implementation file
+// per platform; everything built on it is shared.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net_headers.h"
+
+namespace net {
+
+// Holds a POSIX descriptor or a Windows SOCKET (an unsigned pointer-sized value).
+using Socket = std::intptr_t;
+constexpr Socket kNoSocket = -1;
+
+enum class Status {
+  Ok,
+  WouldBlock,     // nothing to do now; wait and try again
+  InProgress,     // a connect goes on in the background
+  Closed,         // the peer closed the connection in order
+  Lost,           // reset, aborted, unreachable, or written to after the peer hung up
+  NoDescriptors,  // the process or system is out of sockets
+  Failed,
+};
+
+// Starts the platform's socket layer once per process; false if it cannot.
+bool startup();
+
+// A TCP socket, non-blocking and not inherited by child processes.
+Socket openStream(int family);
+void closeSocket(Socket s);
+bool setNoDelay(Socket s, bool on);
+
+Status startConnect(Socket s, const sockaddr* addr, int len);
+Status connectResult(Socket s);  // once writable after InProgress
+
+Status sendSome(Socket s, const void* data, size_t len, size_t& sent);  // never raises SIGPIPE
+Status receiveSome(Socket s, void* buf, size_t len, size_t& got);       // Closed when the peer did
+
+// Binds (the address reusable at once after a restart, never shared with a live listener)
+// and listens.
+bool listenOn(Socket s, const sockaddr* addr, int len, int backlog);
+int localPort(Socket s);
+Status acceptOne(Socket listener, Socket& accepted);
+
+// Waits for one socket; 1 ready, 0 timed out, -1 failed. timeoutMs -1 waits forever. A signal
+// that interrupts the wait does not end it early.
+int waitFor(Socket s, bool forWriting, int timeoutMs);
+
+struct Watch {
+  Socket socket;
+  bool read, write;     // what to wait for
+  bool readable, writable, hungUp;  // what happened
+};
+// Waits for any of n sockets; the number ready, 0 on a timeout or an interruption by a stop
+// request (see stopRequested in the simulator), -1 on failure.
+int waitForAny(Watch* watches, size_t n, int timeoutMs);
+
+// Why the last call failed, for a person.
+std::string lastErrorText();
+
+}  // namespace net

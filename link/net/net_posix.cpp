@@ -1,0 +1,150 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "net.h"
+
+namespace net {
+namespace {
+
+int fd(Socket s) { return static_cast<int>(s); }
+
+Status statusOf(int err) {
+  switch (err) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINTR:
+      return Status::WouldBlock;
+    case EINPROGRESS:
+      return Status::InProgress;
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+      return Status::Lost;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+      return Status::NoDescriptors;
+    default:
+      return Status::Failed;
+  }
+}
+
+}  // namespace
+
+bool startup() { return true; }
+
+Socket openStream(int family) {
+  int s = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  return s < 0 ? kNoSocket : s;
+}
+
+void closeSocket(Socket s) {
+  if (s != kNoSocket) close(fd(s));
+}
+
+bool setNoDelay(Socket s, bool on) {
+  int flag = on ? 1 : 0;
+  return setsockopt(fd(s), IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) == 0;
+}
+
+Status startConnect(Socket s, const sockaddr* addr, int len) {
+  return connect(fd(s), addr, static_cast<socklen_t>(len)) == 0 ? Status::Ok : statusOf(errno);
+}
+
+Status connectResult(Socket s) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd(s), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Status::Failed;
+  return err == 0 ? Status::Ok : Status::Failed;
+}
+
+Status sendSome(Socket s, const void* data, size_t len, size_t& sent) {
+  sent = 0;
+  ssize_t n = send(fd(s), data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n < 0) return statusOf(errno);
+  sent = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
+Status receiveSome(Socket s, void* buf, size_t len, size_t& got) {
+  got = 0;
+  ssize_t n = recv(fd(s), buf, len, MSG_DONTWAIT);
+  if (n < 0) return statusOf(errno);
+  if (n == 0) return Status::Closed;
+  got = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
+bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
+  int one = 1;
+  setsockopt(fd(s), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  return bind(fd(s), addr, static_cast<socklen_t>(len)) == 0 && listen(fd(s), backlog) == 0;
+}
+
+int localPort(Socket s) {
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  if (getsockname(fd(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return -1;
+  return ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
+                                          : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+}
+
+Status acceptOne(Socket listener, Socket& accepted) {
+  int s = accept4(fd(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (s < 0) return statusOf(errno);
+  accepted = s;
+  return Status::Ok;
+}
+
+int waitFor(Socket s, bool forWriting, int timeoutMs) {
+  using namespace std::chrono;
+  const auto end = steady_clock::now() + milliseconds(timeoutMs);
+  pollfd p{fd(s), static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+  for (int wait = timeoutMs;;) {
+    int n = poll(&p, 1, wait);
+    if (n >= 0) return n > 0 ? 1 : 0;
+    if (errno != EINTR) return -1;
+    // Interrupted: wait out what is left, not the whole time again.
+    if (timeoutMs >= 0) wait = static_cast<int>(std::max<long long>(0, duration_cast<milliseconds>(end - steady_clock::now()).count()));
+  }
+}
+
+int waitForAny(Watch* watches, size_t n, int timeoutMs) {
+  std::vector<pollfd> fds(n);
+  for (size_t i = 0; i < n; ++i) {
+    short events = static_cast<short>((watches[i].read ? POLLIN : 0) | (watches[i].write ? POLLOUT : 0));
+    fds[i] = {watches[i].socket == kNoSocket ? -1 : fd(watches[i].socket), events, 0};
+  }
+  timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+  // Signals the caller has blocked (the simulator's stop signals) arrive only during this wait,
+  // so a stop request is never lost between checking for it and going to sleep.
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  int ready = ppoll(fds.data(), n, timeoutMs < 0 ? nullptr : &timeout, &unblocked);
+  if (ready < 0) return errno == EINTR ? 0 : -1;
+  for (size_t i = 0; i < n; ++i) {
+    watches[i].readable = fds[i].revents & POLLIN;
+    watches[i].writable = fds[i].revents & POLLOUT;
+    watches[i].hungUp = fds[i].revents & (POLLHUP | POLLERR);
+  }
+  return ready;
+}
+
+std::string lastErrorText() { return std::strerror(errno); }
+
+}  // namespace net

@@ -1,0 +1,169 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "net.h"
+
+#ifndef WSA_FLAG_NO_HANDLE_INHERIT
+#define WSA_FLAG_NO_HANDLE_INHERIT 0x80
+#endif
+
+namespace net {
+namespace {
+
+SOCKET sock(Socket s) { return static_cast<SOCKET>(s); }
+
+// Windows delivers no signal into a wait: a stop request (Ctrl-C, Ctrl-Break, the console
+// closing) comes on another thread, so waits for many sockets are cut into pieces this long.
+constexpr int kStopCheckMs = 100;
+
+Status statusOf(int err) {
+  switch (err) {
+    case WSAEWOULDBLOCK:
+    case WSAEINTR:
+      return Status::WouldBlock;
+    case WSAEINPROGRESS:
+    case WSAEALREADY:
+      return Status::InProgress;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENOTCONN:
+    case WSAESHUTDOWN:
+    case WSAETIMEDOUT:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAENETRESET:
+      return Status::Lost;
+    case WSAEMFILE:
+    case WSAENOBUFS:
+      return Status::NoDescriptors;
+    default:
+      return Status::Failed;
+  }
+}
+
+void makeNonBlocking(SOCKET s) {
+  u_long on = 1;
+  ioctlsocket(s, FIONBIO, &on);
+}
+
+}  // namespace
+
+bool startup() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+Socket openStream(int family) {
+  if (!startup()) return kNoSocket;
+  SOCKET s = WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  makeNonBlocking(s);
+  return static_cast<Socket>(s);
+}
+
+void closeSocket(Socket s) {
+  if (s != kNoSocket) closesocket(sock(s));
+}
+
+bool setNoDelay(Socket s, bool on) {
+  BOOL flag = on ? TRUE : FALSE;
+  return setsockopt(sock(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
+}
+
+Status startConnect(Socket s, const sockaddr* addr, int len) {
+  if (connect(sock(s), addr, len) == 0) return Status::Ok;
+  int err = WSAGetLastError();
+  return err == WSAEWOULDBLOCK ? Status::InProgress : statusOf(err);
+}
+
+Status connectResult(Socket s) {
+  int err = 0;
+  int len = sizeof err;
+  if (getsockopt(sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0) return Status::Failed;
+  return err == 0 ? Status::Ok : Status::Failed;
+}
+
+Status sendSome(Socket s, const void* data, size_t len, size_t& sent) {
+  sent = 0;
+  int chunk = static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF));
+  int n = send(sock(s), static_cast<const char*>(data), chunk, 0);
+  if (n == SOCKET_ERROR) return statusOf(WSAGetLastError());
+  sent = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
+Status receiveSome(Socket s, void* buf, size_t len, size_t& got) {
+  got = 0;
+  int chunk = static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF));
+  int n = recv(sock(s), static_cast<char*>(buf), chunk, 0);
+  if (n == SOCKET_ERROR) return statusOf(WSAGetLastError());
+  if (n == 0) return Status::Closed;
+  got = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
+bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
+  // Windows lets another socket bind a port in use unless told not to.
+  BOOL exclusive = TRUE;
+  setsockopt(sock(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  return bind(sock(s), addr, len) == 0 && listen(sock(s), backlog) == 0;
+}
+
+int localPort(Socket s) {
+  sockaddr_storage bound{};
+  int len = sizeof bound;
+  if (getsockname(sock(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return -1;
+  return ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
+                                          : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+}
+
+Status acceptOne(Socket listener, Socket& accepted) {
+  SOCKET s = accept(sock(listener), nullptr, nullptr);
+  if (s == INVALID_SOCKET) return statusOf(WSAGetLastError());
+  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  makeNonBlocking(s);
+  accepted = static_cast<Socket>(s);
+  return Status::Ok;
+}
+
+int waitFor(Socket s, bool forWriting, int timeoutMs) {
+  WSAPOLLFD p{sock(s), static_cast<SHORT>(forWriting ? POLLWRNORM : POLLRDNORM), 0};
+  int n = WSAPoll(&p, 1, timeoutMs);
+  if (n == SOCKET_ERROR) return -1;
+  return n > 0 ? 1 : 0;
+}
+
+int waitForAny(Watch* watches, size_t n, int timeoutMs) {
+  std::vector<WSAPOLLFD> fds(n);
+  for (size_t i = 0; i < n; ++i) {
+    SHORT events = static_cast<SHORT>((watches[i].read ? POLLRDNORM : 0) | (watches[i].write ? POLLWRNORM : 0));
+    fds[i] = {sock(watches[i].socket), events, 0};
+  }
+  int wait = timeoutMs < 0 || timeoutMs > kStopCheckMs ? kStopCheckMs : timeoutMs;
+  int ready = WSAPoll(fds.data(), static_cast<ULONG>(n), wait);
+  if (ready == SOCKET_ERROR) return -1;
+  for (size_t i = 0; i < n; ++i) {
+    watches[i].readable = fds[i].revents & (POLLRDNORM | POLLHUP);
+    watches[i].writable = fds[i].revents & POLLWRNORM;
+    watches[i].hungUp = fds[i].revents & (POLLHUP | POLLERR | POLLNVAL);
+  }
+  return ready;
+}
+
+std::string lastErrorText() {
+  char text[256] = {};
+  DWORD err = static_cast<DWORD>(WSAGetLastError());
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, text, sizeof text,
+                     nullptr) == 0)
+    return "error " + std::to_string(err);
+  std::string s(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+}  // namespace net
