@@ -96,14 +96,6 @@ bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
   return bind(fd(s), addr, static_cast<socklen_t>(len)) == 0 && listen(fd(s), backlog) == 0;
 }
 
-int localPort(Socket s) {
-  sockaddr_storage bound{};
-  socklen_t len = sizeof bound;
-  if (getsockname(fd(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return -1;
-  return ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
-                                          : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
-}
-
 Status acceptOne(Socket listener, Socket& accepted) {
   int s = accept4(fd(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (s < 0) return statusOf(errno);

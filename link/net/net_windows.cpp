@@ -114,14 +114,6 @@ bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
   return bind(sock(s), addr, len) == 0 && listen(sock(s), backlog) == 0;
 }
 
-int localPort(Socket s) {
-  sockaddr_storage bound{};
-  int len = sizeof bound;
-  if (getsockname(sock(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return -1;
-  return ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
-                                          : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
-}
-
 Status acceptOne(Socket listener, Socket& accepted) {
   SOCKET s = accept(sock(listener), nullptr, nullptr);
   if (s == INVALID_SOCKET) return statusOf(WSAGetLastError());

@@ -1,6 +1,7 @@
-// The lock is a named mutex in this logon session's namespace. The system releases a mutex
-// whose owner ends without releasing it (the next waiter gets WAIT_ABANDONED), so a killed
-// holder frees the lock as on Linux. The handle is not inherited by child processes.
+// The lock is the one instance of a named pipe, created by the holder. Like the Linux lock (a
+// bound abstract socket name) it has no file, a second create fails while the first lives (also
+// within one process: unlike a mutex it is not recursive), and the system frees the name the
+// moment the holding process ends, however it ends. The handle is not inherited.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,23 +11,18 @@
 namespace visa {
 
 ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
-  char name[64];
-  std::snprintf(name, sizeof name, "Local\\s11sweep-visa-lock-%016llx", static_cast<unsigned long long>(key));
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
-  if (mutex == nullptr) return VI_ERROR_SYSTEM_ERROR;
-  DWORD got = WaitForSingleObject(mutex, 0);
-  if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
-    lock = reinterpret_cast<LockHandle>(mutex);
+  char name[80];
+  std::snprintf(name, sizeof name, "\\\\.\\pipe\\s11sweep-visa-lock-%016llx", static_cast<unsigned long long>(key));
+  HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 0, nullptr);
+  if (pipe != INVALID_HANDLE_VALUE) {
+    lock = reinterpret_cast<LockHandle>(pipe);
     return VI_SUCCESS;
   }
-  CloseHandle(mutex);
-  return got == WAIT_TIMEOUT ? VI_ERROR_RSRC_LOCKED : VI_ERROR_SYSTEM_ERROR;
+  const DWORD err = GetLastError();
+  return err == ERROR_ACCESS_DENIED || err == ERROR_PIPE_BUSY ? VI_ERROR_RSRC_LOCKED : VI_ERROR_SYSTEM_ERROR;
 }
 
-void dropLock(LockHandle lock) {
-  HANDLE mutex = reinterpret_cast<HANDLE>(lock);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
-}
+void dropLock(LockHandle lock) { CloseHandle(reinterpret_cast<HANDLE>(lock)); }
 
 }  // namespace visa

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "loopback_server.h"
-#include "process.h"
+#include "child_process.h"
 #include "simulator.h"
 
 namespace client_tests {
@@ -47,7 +47,7 @@ class ScriptedAnalyser {
  public:
   ScriptedAnalyser(std::string errorReply, std::string opcReply, std::string dataReply)
       : server_(
-            [this, errorReply, opcReply, dataReply](int fd) {
+            [this, errorReply, opcReply, dataReply](Fd fd) {
               for (;;) {
                 std::string line = readLine(fd, 15000);
                 if (line.empty()) {

@@ -14,14 +14,15 @@
 
 namespace {
 
+// What print writes to a stream, byte for byte (a binary temporary file: no translation).
 std::string printed(void (*print)(std::FILE*, const void*), const void* arg) {
-  char* buf = nullptr;
-  size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
+  std::FILE* f = std::tmpfile();
   print(f, arg);
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
   std::fclose(f);
-  std::string s(buf, size);
-  std::free(buf);
   return s;
 }
 
@@ -65,6 +66,14 @@ TEST(TraceListing, LinesFollowTheFixedFormat) {
         &arg);
     EXPECT_EQ(out, c.line);
   }
+  // The widest finite value is printed whole.
+  char widest[400];
+  std::snprintf(widest, sizeof widest, "%f", -std::numeric_limits<double>::max());
+  std::string out = printed(
+      [](std::FILE* f, const void*) { printListingLine(f, 1, ComplexPoint{-std::numeric_limits<double>::max(), 0}); },
+      nullptr);
+  EXPECT_EQ(out, "1 MHz\tRe: " + std::string(widest) + "\tIm: 0.000000\r\n");
+  EXPECT_EQ(std::strlen(widest), 317u);
 }
 
 TEST(TraceListing, PrintsExactlyThePlansPointsFromTheTraceBytes) {

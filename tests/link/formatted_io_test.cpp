@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "format_read.h"
@@ -26,9 +27,10 @@ TEST(FormatWrite, FollowsCForSupportedConversions) {
   EXPECT_EQ(out, ":SENSe:BANDwidth 10000\n");
   EXPECT_EQ(format(out, "SENSe:FREQuency:STARt %lfMHz;STOP %lfMHz\n", 100.0, 12000.0), VI_SUCCESS);
   EXPECT_EQ(out, "SENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz\n");
-  EXPECT_EQ(format(out, "%f|%.2f|%e|%g|%-5d|%05d|%+d|%ld", 0.5, 2.345, 1e6, 1e-5, 7, 42, 3, 1234567890123L),
-            VI_SUCCESS);
-  EXPECT_EQ(out, "0.500000|2.35|1.000000e+06|1e-05|7    |00042|+3|1234567890123");
+  // %ld takes a long, whatever its width (64 bits on Linux, 32 on Windows).
+  const long widest = std::numeric_limits<long>::max();
+  EXPECT_EQ(format(out, "%f|%.2f|%e|%g|%-5d|%05d|%+d|%ld", 0.5, 2.345, 1e6, 1e-5, 7, 42, 3, widest), VI_SUCCESS);
+  EXPECT_EQ(out, "0.500000|2.35|1.000000e+06|1e-05|7    |00042|+3|" + std::to_string(widest));
   EXPECT_EQ(format(out, "%s=%*d%%%c", "x", 4, 9, 'Z'), VI_SUCCESS);
   EXPECT_EQ(out, "x=   9%Z");
   EXPECT_EQ(format(out, "*RST\r\n"), VI_SUCCESS);

@@ -45,7 +45,7 @@ struct Outcome {
 
 // Serves reply to a session and runs the reader on it, with a trace buffer full of 0xEE.
 Outcome readFrom(const std::string& reply, size_t traceSize = 16000, ViUInt32 timeoutMs = 500) {
-  LoopbackServer server([&](int fd) {
+  LoopbackServer server([&](Fd fd) {
     sendBytes(fd, reply);
     readUntilClosed(fd, 3000);
   });
@@ -132,7 +132,7 @@ TEST(TraceBlockReader, ReportsFailedReadsWithTheirStatus) {
 }
 
 TEST(TraceBlockReader, PeerClosingMidBlockIsConnectionLost) {
-  LoopbackServer server([](int fd) { sendBytes(fd, "#41616" + std::string(700, 'x')); });
+  LoopbackServer server([](Fd fd) { sendBytes(fd, "#41616" + std::string(700, 'x')); });
   ViSession rm, vi;
   viOpenDefaultRM(&rm);
   std::string rsrc = "TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET";

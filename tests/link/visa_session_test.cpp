@@ -1,49 +1,26 @@
 // The VISA layer against a real TCP peer on loopback.
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "loopback_server.h"
-#include "process.h"
 #include "visa.h"
+#include "visa_open.h"
 
 using namespace testing_support;
+using namespace visa_tests;
 using namespace std::chrono;
 
 namespace {
 
-std::string resourceFor(int port, const char* host = "127.0.0.1") {
-  return "TCPIP::" + std::string(host) + "::" + std::to_string(port) + "::SOCKET";
-}
-
-long long msSince(steady_clock::time_point t) {
-  return duration_cast<milliseconds>(steady_clock::now() - t).count();
-}
-
 void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
-// A resource manager and one instrument session, closed at the end of the test.
-struct Open {
-  ViSession rm = VI_NULL;
-  ViSession vi = VI_NULL;
-  ViStatus status;
-  explicit Open(const std::string& rsrc, ViAccessMode mode = VI_NO_LOCK, ViUInt32 openTimeout = 0) {
-    viOpenDefaultRM(&rm);
-    status = viOpen(rm, rsrc.c_str(), mode, openTimeout, &vi);
-  }
-  ~Open() { viClose(rm); }
-};
-
 TEST(VisaSession, ReadsAReplySplitAcrossPackets) {
-  LoopbackServer server([](int fd) {
+  LoopbackServer server([](Fd fd) {
     EXPECT_EQ(readLine(fd), "SYSTem:ERRor?\n");
     sendBytes(fd, "0,\"No");
     pause(50);
@@ -59,7 +36,7 @@ TEST(VisaSession, ReadsAReplySplitAcrossPackets) {
 
 TEST(VisaSession, TextReplyAndBlockInOnePacketLoseNothing) {
   // A line feed inside the data must not end the read.
-  LoopbackServer server([](int fd) {
+  LoopbackServer server([](Fd fd) {
     readLine(fd);
     sendBytes(fd, std::string("1\n#17ab\ncd\n\x00\n", 13));
     readUntilClosed(fd);
@@ -83,7 +60,7 @@ TEST(VisaSession, TextReplyAndBlockInOnePacketLoseNothing) {
 TEST(VisaSession, LargeReadsBypassTheBufferAndStillTakeBufferedBytesFirst) {
   std::string payload(20000, '\0');
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
-  LoopbackServer server([&](int fd) {
+  LoopbackServer server([&](Fd fd) {
     readLine(fd);
     sendBytes(fd, "OK\n" + payload);
     readUntilClosed(fd);
@@ -100,7 +77,7 @@ TEST(VisaSession, LargeReadsBypassTheBufferAndStillTakeBufferedBytesFirst) {
 }
 
 TEST(VisaSession, TimeoutReportsWhatArrived) {
-  LoopbackServer server([](int fd) {
+  LoopbackServer server([](Fd fd) {
     sendBytes(fd, "0123456789");
     readUntilClosed(fd, 3000);
   });
@@ -116,8 +93,8 @@ TEST(VisaSession, TimeoutReportsWhatArrived) {
 
 TEST(VisaSession, TimeoutBoundsTheWholeOperationNotEachReceive) {
   // One byte every 100 ms for 3 s: a per-receive timeout would never fire.
-  LoopbackServer server([](int fd) {
-    for (int i = 0; i < 30 && send(fd, "x", 1, MSG_NOSIGNAL) == 1; ++i) pause(100);
+  LoopbackServer server([](Fd fd) {
+    for (int i = 0; i < 30 && sendBytes(fd, "x"); ++i) pause(100);
   });
   Open s(resourceFor(server.port()));
   viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 400);
@@ -134,7 +111,7 @@ TEST(VisaSession, TimeoutBoundsTheWholeOperationNotEachReceive) {
 }
 
 TEST(VisaSession, InfiniteTimeoutWaitsForALateReply) {
-  LoopbackServer server([](int fd) {
+  LoopbackServer server([](Fd fd) {
     readLine(fd);
     pause(300);
     sendBytes(fd, "late\n");
@@ -148,7 +125,7 @@ TEST(VisaSession, InfiniteTimeoutWaitsForALateReply) {
 }
 
 TEST(VisaSession, PeerClosingMidReadIsConnectionLost) {
-  LoopbackServer server([](int fd) { sendBytes(fd, "12345"); });
+  LoopbackServer server([](Fd fd) { sendBytes(fd, "12345"); });
   Open s(resourceFor(server.port()));
   unsigned char buf[10];
   ViUInt32 got = 0;
@@ -157,8 +134,10 @@ TEST(VisaSession, PeerClosingMidReadIsConnectionLost) {
 }
 
 TEST(VisaSession, WritingToAPeerThatHungUpFailsWithoutSigpipe) {
-  signal(SIGPIPE, SIG_DFL);  // a raised SIGPIPE would end this test process
-  LoopbackServer server([](int) {});
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_DFL);  // a raised SIGPIPE would end this test process
+#endif
+  LoopbackServer server([](Fd) {});
   Open s(resourceFor(server.port()));
   ASSERT_EQ(s.status, VI_SUCCESS);
   pause(100);
@@ -172,10 +151,8 @@ TEST(VisaSession, WritingToAPeerThatHungUpFailsWithoutSigpipe) {
 
 TEST(VisaSession, EachCommandLeavesWholeAndBadFormatsSendNothing) {
   std::string firstPacket;
-  LoopbackServer server([&](int fd) {
-    char buf[256];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    firstPacket.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  LoopbackServer server([&](Fd fd) {
+    firstPacket = readSome(fd, 3000);
     readUntilClosed(fd, 300);
   });
   {
@@ -189,22 +166,12 @@ TEST(VisaSession, EachCommandLeavesWholeAndBadFormatsSendNothing) {
 }
 
 TEST(VisaSession, RefusedPortAndBadNamesFailWithoutConnecting) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
-  int freePort = ntohs(a.sin_port);
-  close(probe);
-
   auto t0 = steady_clock::now();
-  EXPECT_EQ(Open(resourceFor(freePort, "localhost")).status, VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(Open(resourceFor(freePort(), "localhost")).status, VI_ERROR_RSRC_NFOUND);
   EXPECT_LT(msSince(t0), 1500);
   EXPECT_EQ(Open("TCPIP::no-such-host.invalid::80::SOCKET").status, VI_ERROR_RSRC_NFOUND);
 
-  LoopbackServer server([](int) {});
+  LoopbackServer server([](Fd) {});
   EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::INSTR").status, VI_ERROR_INV_RSRC_NAME);
   EXPECT_EQ(Open(resourceFor(server.port()), 7).status, VI_ERROR_INV_ACC_MODE);
   pause(100);
@@ -217,7 +184,7 @@ TEST(VisaSession, LocalhostReachesAServerOnEitherLoopbackAddress) {
     SCOPED_TRACE(family == AF_INET ? "127.0.0.1" : "::1");
     std::unique_ptr<LoopbackServer> server;
     try {
-      server = std::make_unique<LoopbackServer>([](int fd) { readUntilClosed(fd, 500); }, 0, family);
+      server = std::make_unique<LoopbackServer>([](Fd fd) { readUntilClosed(fd, 500); }, 0, family);
     } catch (const std::exception&) {
       GTEST_SKIP() << "this machine has no IPv6 loopback";
     }
@@ -227,7 +194,7 @@ TEST(VisaSession, LocalhostReachesAServerOnEitherLoopbackAddress) {
 }
 
 TEST(VisaSession, ExclusiveLockHoldsWithinAProcess) {
-  LoopbackServer server([](int fd) { readUntilClosed(fd, 2000); });
+  LoopbackServer server([](Fd fd) { readUntilClosed(fd, 2000); });
   std::string rsrc = resourceFor(server.port(), "127.0.0.1") + "::VNA";
   ViSession rm = VI_NULL, first = VI_NULL, second = VI_NULL;
   viOpenDefaultRM(&rm);
@@ -239,31 +206,8 @@ TEST(VisaSession, ExclusiveLockHoldsWithinAProcess) {
   viClose(rm);
 }
 
-TEST(VisaSession, ExclusiveLockHoldsAcrossProcessesAndDiesWithItsHolder) {
-  LoopbackServer server([](int fd) { readUntilClosed(fd, 5000); });
-  std::string rsrc = resourceFor(server.port());
-  {
-    Process holder(binaryPath("visa_lock_holder"), {rsrc, "60000"}, Process::Terminal::None);
-    ASSERT_TRUE(holder.waitFor("locked\n", 5000)) << holder.output();
-
-    auto t0 = steady_clock::now();
-    EXPECT_EQ(Open(rsrc, VI_EXCLUSIVE_LOCK, 300).status, VI_ERROR_RSRC_LOCKED);
-    EXPECT_GE(msSince(t0), 290);
-    EXPECT_EQ(Open(rsrc, VI_NO_LOCK).status, VI_SUCCESS);  // no lock asked, none waited for
-
-    holder.sendSignal(SIGKILL);  // a crashed holder must not lock the instrument out
-    holder.wait(2000);
-    EXPECT_EQ(Open(rsrc, VI_EXCLUSIVE_LOCK, 1000).status, VI_SUCCESS);
-  }
-  // A waiting open gets the lock as soon as the holder closes its session.
-  Process holder(binaryPath("visa_lock_holder"), {rsrc, "300"}, Process::Terminal::None);
-  ASSERT_TRUE(holder.waitFor("locked\n", 5000));
-  EXPECT_EQ(Open(rsrc, VI_EXCLUSIVE_LOCK, 5000).status, VI_SUCCESS);
-  EXPECT_TRUE(holder.waitFor("released\n", 1000));
-}
-
 TEST(VisaSession, HandlesAreCheckedAndTheManagerClosesItsSessions) {
-  LoopbackServer server([](int fd) { readUntilClosed(fd, 1000); });
+  LoopbackServer server([](Fd fd) { readUntilClosed(fd, 1000); });
   ViSession rm = VI_NULL, vi = VI_NULL;
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
   ASSERT_EQ(viOpen(rm, resourceFor(server.port()).c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
