@@ -3,10 +3,14 @@
 # the licence are installed; tests, benchmarks and fuzz targets never are.
 include(GNUInstallDirs)
 
-install(TARGETS s11sweep vnasim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # Unpacked anywhere on Windows: the programs at the top, beside the README and the licence.
+  install(TARGETS s11sweep vnasim RUNTIME DESTINATION .)
+else()
+  install(TARGETS s11sweep vnasim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(WIN32)
-  # A zip to unpack anywhere: the programs, the README and the licence side by side.
   install(FILES README.md LICENSE DESTINATION .)
 else()
   # Manual pages, compressed as Debian installs them.

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and runs their tests under wine: the unit tests and the VISA
+# layer's loopback tests as Windows programs, then the Windows client and vnasim.exe end to end,
+# driven from Linux (same bytes as the Linux client, exit statuses, the lock between two Windows
+# clients, the key wait with a pseudo-terminal as wine's console, Ctrl-C stopping vnasim.exe).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh wine wine64
+./scripts/build-windows.sh
+./scripts/build.sh >/dev/null   # the Linux client, vnasim and the end-to-end test driver
+
+# A scratch wine prefix, quiet, and one wineserver for the whole run: a cold wine start costs
+# about 1.5 s, a warm one 60 ms. The wineserver runs here, in this network namespace, which is
+# where wine creates the programs' sockets.
+export WINEPREFIX="${WINEPREFIX:-$PWD/build-windows/wineprefix}"
+export WINEDEBUG=-all
+export WINE=/usr/bin/wine
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 &
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# wine's services would otherwise hold the first piped program's output open.
+wine cmd /c exit >/dev/null 2>&1 || true
+
+ctest --preset windows
+S11_WINDOWS_BIN="$PWD/build-windows/bin" build/bin/wine_client_tests
+
+# The Windows zip: both programs, the README and the licence; the packed vnasim.exe runs.
+(cd build-windows && rm -f s11sweep-*.zip && cpack -G ZIP >/dev/null)
+zip=$(ls build-windows/s11sweep-*-windows-x86_64.zip)
+unpacked=$(mktemp -d)
+python3 -m zipfile -e "$zip" "$unpacked"
+top="$unpacked/$(basename "$zip" .zip)"
+for f in s11sweep.exe vnasim.exe README.md LICENSE; do
+  [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
+done
+wine "$top/vnasim.exe" --help | head -n 1
+rm -rf "$unpacked"
+echo "windows zip check passed: $zip"
