@@ -110,4 +110,15 @@ inline int countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A key typed while the run still goes on (the analyser answers *OPC? late) must end the key
+// wait at once: the client ends by itself, with the whole listing.
+inline void expectAKeyTypedDuringTheRunToEndTheWait(Process& client, int waitMs) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  client.type("k");
+  ExitStatus st = client.wait(waitMs);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_EQ(countOf(client.output(), " MHz\tRe: "), 101);
+}
+
 }  // namespace client_tests

@@ -78,13 +78,7 @@ TEST(KeyWait, OnlyOneKeyIsTaken) {
 TEST(KeyWait, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   // The completion reply comes 0.7 s after the sweep; the key is typed before it.
   Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "0.7"}, kAnalyserPort);
-  auto client = startClient();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  client->type("k");
-  ExitStatus st = client->wait(5000);
-  EXPECT_TRUE(st.exited);
-  EXPECT_EQ(st.code, 0);
-  EXPECT_EQ(countOf(client->output(), " MHz\tRe: "), 101);
+  expectAKeyTypedDuringTheRunToEndTheWait(*startClient(), 5000);
 }
 
 TEST(KeyWait, ASignalDuringTheWaitRestoresTheTerminalFirst) {

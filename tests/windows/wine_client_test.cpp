@@ -143,13 +143,7 @@ TEST(WindowsClient, TheKeyWaitReadsTheConsoleAndTakesOneWholeKey) {
 TEST(WindowsClient, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   // The completion reply comes a second after the sweep; the key is typed before it.
   Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "1"}, kAnalyserPort);
-  auto client = startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe);
-  std::this_thread::sleep_for(milliseconds(300));
-  client->type("k");
-  ExitStatus st = client->wait(10000);
-  EXPECT_TRUE(st.exited);
-  EXPECT_EQ(st.code, 0);
-  EXPECT_EQ(countOf(client->output(), " MHz\tRe: "), 101);
+  expectAKeyTypedDuringTheRunToEndTheWait(*startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe), 10000);
 }
 
 TEST(WindowsSimulator, CtrlCStopsItCleanly) {
