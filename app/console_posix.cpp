@@ -93,11 +93,14 @@ void consumeRestOfKey(int fd, unsigned char first) {
 }  // namespace
 
 void claimStandardStreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+  // One poll asks about all three: a closed descriptor answers POLLNVAL.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  if (poll(standard, 3, 0) <= 0) return;
+  for (const pollfd& p : standard) {
+    if (!(p.revents & POLLNVAL)) continue;
     // open takes the lowest free descriptor, which is this one; anything else is closed again.
     int opened = open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) close(opened);
+    if (opened >= 0 && opened != p.fd) close(opened);
   }
 }
 
