@@ -155,7 +155,12 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
       }
       numbers.push_back(v);
       if (numbers.size() == perPoint) {
-        out.push_back({numbers[0] * options.frequencyScale, toComplex(options.pair, numbers[1], numbers[2])});
+        const std::complex<double> s11 = toComplex(options.pair, numbers[1], numbers[2]);
+        if (!std::isfinite(s11.real()) || !std::isfinite(s11.imag())) {
+          error = fail(pointLine, "S11 of this point is beyond any finite number (its magnitude overflows)");
+          return false;
+        }
+        out.push_back({numbers[0] * options.frequencyScale, s11});
         numbers.clear();
       }
     }
@@ -211,7 +216,8 @@ std::complex<double> TouchstoneDevice::s11(double f) const {
                              [](double v, const TouchstonePoint& p) { return v < p.frequencyHz; });
   auto lo = hi - 1;
   const double x = (f - lo->frequencyHz) / (hi->frequencyHz - lo->frequencyHz);
-  return lo->s11 + x * (hi->s11 - lo->s11);
+  // Weighted, not lo + x * (hi - lo): the difference of two large values could overflow.
+  return (1 - x) * lo->s11 + x * hi->s11;
 }
 
 }  // namespace sim

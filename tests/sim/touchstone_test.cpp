@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -64,6 +65,8 @@ TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
       {"[Version] 2.0\n", 1, "1: this is a Touchstone 2 keyword; only version 1 files are read"},
       {"-1 1 0\n", 1, "1: the frequency must be a finite number >= 0"},
       {"1 nan 0\n", 1, "1: expected a number, found 'nan'"},
+      {"# GHz S DB R 50\n1 -3 0\n2 4550390 90\n", 1,
+       "3: S11 of this point is beyond any finite number (its magnitude overflows)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -89,6 +92,11 @@ TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
     EXPECT_NEAR(dut.s11(c.f).real(), c.re, 1e-15);
     EXPECT_NEAR(dut.s11(c.f).imag(), c.im, 1e-15);
   }
+  // The largest values a file may hold interpolate without overflow.
+  const double big = std::numeric_limits<double>::max();
+  sim::TouchstoneDevice extreme({{1e9, {-big, big}}, {2e9, {big, -big}}});
+  EXPECT_TRUE(std::isfinite(extreme.s11(1.5e9).real()));
+  EXPECT_TRUE(std::isfinite(extreme.s11(1.25e9).imag()));
 }
 
 }  // namespace
