@@ -110,6 +110,7 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
   bool sawOptions = false;
   std::vector<double> numbers;  // of the point being read
   size_t pointLine = 0;         // where that point began
+  double pointHz = 0;           // and its frequency
   size_t lineNo = 0;
   bool noiseData = false;
   for (size_t at = 0; at < text.size() && !noiseData;) {
@@ -122,6 +123,10 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
     std::vector<std::string_view> t = tokens(line);
     if (t.empty()) continue;
     if (t[0].front() == '#') {
+      if (!sawOptions && (!out.empty() || !numbers.empty())) {
+        error = fail(lineNo, "the option line must come before the data");
+        return false;
+      }
       if (!sawOptions && !parseOptionLine(line.substr(line.find('#')), lineNo, options, error)) return false;
       sawOptions = true;  // only the first option line counts
       continue;
@@ -138,7 +143,8 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
       }
       if (numbers.empty()) {
         pointLine = lineNo;
-        double f = v * options.frequencyScale;
+        const double f = v * options.frequencyScale;
+        pointHz = f;
         if (f < 0 || !std::isfinite(f)) {
           error = fail(lineNo, "the frequency must be a finite number >= 0");
           return false;
@@ -160,7 +166,7 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
           error = fail(pointLine, "S11 of this point is beyond any finite number (its magnitude overflows)");
           return false;
         }
-        out.push_back({numbers[0] * options.frequencyScale, s11});
+        out.push_back({pointHz, s11});
         numbers.clear();
       }
     }

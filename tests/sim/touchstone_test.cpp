@@ -65,6 +65,7 @@ TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
       {"[Version] 2.0\n", 1, "1: this is a Touchstone 2 keyword; only version 1 files are read"},
       {"-1 1 0\n", 1, "1: the frequency must be a finite number >= 0"},
       {"1 nan 0\n", 1, "1: expected a number, found 'nan'"},
+      {"1 1 0\n# MHz S RI R 50\n2 1 0\n", 1, "2: the option line must come before the data"},
       {"# GHz S DB R 50\n1 -3 0\n2 4550390 90\n", 1,
        "3: S11 of this point is beyond any finite number (its magnitude overflows)"},
   };
