@@ -6,13 +6,9 @@ include(GNUInstallDirs)
 if(WIN32)
   # Unpacked anywhere on Windows: the programs at the top, beside the README and the licence.
   install(TARGETS s11sweep vnasim RUNTIME DESTINATION .)
-else()
-  install(TARGETS s11sweep vnasim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
-if(WIN32)
   install(FILES README.md LICENSE DESTINATION .)
 else()
+  install(TARGETS s11sweep vnasim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Manual pages, compressed as Debian installs them.
   foreach(page s11sweep.1 vnasim.1)
     set(gz ${CMAKE_BINARY_DIR}/man/${page}.gz)

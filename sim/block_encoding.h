@@ -15,8 +15,6 @@ std::string encodeValues(const std::vector<double>& values, DataFormat format, b
 // plain line.
 std::string encodeReply(const std::vector<double>& values, DataFormat format, bool swapped);
 
-std::string wrapDefiniteBlock(const std::string& payload);
-
 // A data query's values and how they are to be sent.
 struct DataReply {
   std::vector<double> values;

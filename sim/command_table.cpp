@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ascii.h"
 #include "header_match.h"
 #include "scpi_numeric.h"
 
@@ -23,11 +24,11 @@ constexpr NumericRange kRegisterRange{0, 255, 0};
 
 // Character data matched in long or short form (LINear matches LIN and LINEAR).
 bool isWord(std::string_view given, std::string_view longForm) {
-  std::string g = upperCase(given);
+  std::string g = ascii::upperCase(given);
   std::string shortForm;
   for (char c : longForm)
     if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) shortForm += c;
-  return g == upperCase(longForm) || g == shortForm;
+  return g == ascii::upperCase(longForm) || g == shortForm;
 }
 
 // MINimum, MAXimum or DEFault: the value it names in r.
@@ -217,7 +218,7 @@ void parameterDefine(Call& c) {
   std::string param = c.params()[1];
   if (param.size() >= 2 && (param.front() == '\'' || param.front() == '"') && param.back() == param.front())
     param = param.substr(1, param.size() - 2);  // the SDEFine form quotes the parameter too
-  param = upperCase(param);
+  param = ascii::upperCase(param);
   if (param != "S11" && param != "S21" && param != "S12" && param != "S22")
     return c.error(kIllegalParameterValue, c.params()[1]);
   for (const Trace& t : c.settings.traces)
@@ -261,7 +262,7 @@ void calculateData(Call& c) {
     return;
   }
   DataReply d = readTrace(c.settings, c.meas, formatted, c.now);
-  if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(*unit);
+  if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(std::move(*unit));
 }
 
 void formatData(Call& c) {
@@ -299,10 +300,8 @@ void systemErrorCount(Call& c) { c.reply(std::to_string(c.status.errors.count())
 
 void systemVersion(Call& c) { c.reply("1999.0"); }
 
-void reset(Call& c) {
-  c.meas.abort(c.now);
-  c.settings.reset();
-}
+// The row aborts a running sweep, as every row that changes what is swept does.
+void reset(Call& c) { c.settings.reset(); }
 
 // ---- IEEE 488.2 common commands ------------------------------------------------------------------
 
@@ -459,13 +458,17 @@ bool checkParameterCount(Call& c, const CommandRow& row) {
 
 }  // namespace
 
-void Call::reply(const std::string& text) {
-  if (!conv.response.empty()) conv.response += ';';
+void Call::reply(std::string text) {
+  if (conv.response.empty()) {
+    conv.response = std::move(text);  // a trace reply of megabytes is moved, not copied
+    return;
+  }
+  conv.response += ';';
   conv.response += text;
 }
 
-void Call::replyData(const std::string& unitText) {
-  reply(unitText);
+void Call::replyData(std::string unitText) {
+  reply(std::move(unitText));
   conv.responseCarriesData = true;
 }
 

@@ -26,8 +26,8 @@ struct Call {
   bool failed = false;  // an error was raised
 
   // Adds a reply to the response message of the current line.
-  void reply(const std::string& text);
-  void replyData(const std::string& unit);
+  void reply(std::string text);
+  void replyData(std::string unit);
   void error(int code, const std::string& detail = {});
   const std::vector<std::string>& params() const { return unit.params; }
 };

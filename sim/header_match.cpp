@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "ascii.h"
+
 namespace sim {
 namespace {
 
@@ -10,7 +12,7 @@ Match matchFrom(const std::vector<PatternNode>& pat, size_t pi, const std::vecto
   const PatternNode& n = pat[pi];
   Match result = Match::No;
   if (hi < path.size()) {
-    std::string m = upperCase(path[hi].mnemonic);
+    std::string m = ascii::upperCase(path[hi].mnemonic);
     if (m == n.longForm || m == n.shortForm) {
       result = matchFrom(pat, pi + 1, path, hi + 1);
       if (result == Match::Yes && path[hi].suffix >= 0 && (!n.suffix || path[hi].suffix != 1))
@@ -22,12 +24,6 @@ Match matchFrom(const std::vector<PatternNode>& pat, size_t pi, const std::vecto
 }
 
 }  // namespace
-
-std::string upperCase(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 std::vector<PatternNode> compilePattern(std::string_view pattern) {
   std::vector<PatternNode> nodes;

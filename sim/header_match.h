@@ -22,6 +22,4 @@ enum class Match { No, Yes, BadSuffix };
 
 Match matchHeader(const std::vector<PatternNode>& pattern, const std::vector<HeaderNode>& path);
 
-std::string upperCase(std::string_view s);
-
 }  // namespace sim

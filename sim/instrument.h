@@ -43,7 +43,6 @@ class Instrument {
   std::string execute(const std::string& line, double now = 0);
   // The selected trace's data as a data query would send it now, for tests.
   DataReply traceData(bool formatted);
-  double sweepDuration() const { return meas_.sweepDuration(settings_); }
 
  private:
   Settings settings_;

@@ -22,12 +22,11 @@ void Measurement::startSweep(const Settings& s, double now) {
   ++events_;
 }
 
-bool Measurement::abort(double now) {
-  if (!running(now)) return false;
+void Measurement::abort(double now) {
+  if (!running(now)) return;
   doneAt_ = now;
   pendingTake_ = false;
   ++events_;
-  return true;
 }
 
 void Measurement::take(const Plan& plan, double now) {
@@ -47,7 +46,6 @@ void Measurement::take(const Plan& plan, double now) {
     trace_[static_cast<size_t>(i)] = s;
   }
   held_ = plan;
-  haveHeld_ = true;
   heldAt_ = now;
 }
 
@@ -56,7 +54,7 @@ const std::vector<std::complex<double>>& Measurement::trace(const Settings& s, d
     pendingTake_ = false;
     take(sweeping_, doneAt_);
   }
-  const bool stale = !haveHeld_ || !(held_ == planOf(s));
+  const bool stale = !(held_ == planOf(s));
   // Sweeping continuously, the trace is renewed once per sweep; without noise a new sweep of the
   // same plan would give the same values, so it is not taken again.
   const bool nextSweep = s.continuous && noiseSigma_ > 0 && now >= heldAt_ + sweepDuration(s);

@@ -29,8 +29,8 @@ class Measurement {
 
   // Starts a single sweep with these settings; it completes sweepDuration later.
   void startSweep(const Settings& s, double now);
-  // Ends a running sweep now, without a trace; true if one was running.
-  bool abort(double now);
+  // Ends a running sweep now, without a trace; nothing when none runs.
+  void abort(double now);
   bool running(double now) const { return now < doneAt_; }
   double completesAt() const { return doneAt_; }
   // Counts sweep starts and aborts, so that waiters elsewhere know to look again.
@@ -60,8 +60,7 @@ class Measurement {
   std::uint64_t events_ = 0;
   Plan sweeping_;                     // the plan of the sweep started last
   bool pendingTake_ = false;          // that sweep completes into the held trace
-  Plan held_;
-  bool haveHeld_ = false;
+  Plan held_;  // of the trace held; no points before the first sweep
   double heldAt_ = 0;
   std::vector<std::complex<double>> trace_;
 };

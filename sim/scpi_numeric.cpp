@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "ascii.h"
+
 namespace sim {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr Suffix kSuffixes[] = {
     {"MAHZ", Unit::Hertz, 1e6}, {"GHZ", Unit::Hertz, 1e9},           {"DBM", Unit::DecibelMilliwatt, 1.0},
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using ascii::isDigit;
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "ascii.h"
+
 namespace sim {
 namespace {
 
@@ -16,13 +18,6 @@ constexpr double kReferenceOhms = 50.0;
 constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
 
 enum class Pair { MagnitudeAngle, DecibelAngle, RealImaginary };
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 std::vector<std::string_view> tokens(std::string_view line) {
   std::vector<std::string_view> out;
@@ -55,7 +50,7 @@ struct Options {
 bool parseOptionLine(std::string_view line, size_t lineNo, Options& o, std::string& error) {
   std::vector<std::string_view> t = tokens(line.substr(1));
   for (size_t i = 0; i < t.size(); ++i) {
-    std::string w = upper(t[i]);
+    std::string w = ascii::upperCase(t[i]);
     if (w == "HZ") o.frequencyScale = 1;
     else if (w == "KHZ") o.frequencyScale = 1e3;
     else if (w == "MHZ") o.frequencyScale = 1e6;
@@ -189,7 +184,7 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
 }
 
 bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, std::string& error) {
-  std::string ext = upper(path.size() >= 4 ? std::string_view(path).substr(path.size() - 4) : "");
+  std::string ext = ascii::upperCase(path.size() >= 4 ? std::string_view(path).substr(path.size() - 4) : "");
   int ports = ext == ".S1P" ? 1 : ext == ".S2P" ? 2 : 0;
   if (ports == 0) {
     error = path + ": not a Touchstone file name (.s1p or .s2p)";

@@ -2,12 +2,29 @@
 #include "net.h"
 
 namespace net {
+namespace {
+
+// The platform's own socket type: int on Linux, SOCKET on Windows.
+auto native(Socket s) { return static_cast<decltype(::socket(0, 0, 0))>(s); }
+
+}  // namespace
+
+bool setNoDelay(Socket s, bool on) {
+  int flag = on ? 1 : 0;
+  return setsockopt(native(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
+}
+
+Status connectResult(Socket s) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0) return Status::Failed;
+  return err == 0 ? Status::Ok : Status::Failed;
+}
 
 int localPort(Socket s) {
   sockaddr_storage bound{};
   socklen_t len = sizeof bound;
-  if (getsockname(static_cast<decltype(socket(0, 0, 0))>(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0)
-    return -1;
+  if (getsockname(native(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) return -1;
   return ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
                                           : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
 }

@@ -57,20 +57,8 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) close(fd(s));
 }
 
-bool setNoDelay(Socket s, bool on) {
-  int flag = on ? 1 : 0;
-  return setsockopt(fd(s), IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) == 0;
-}
-
 Status startConnect(Socket s, const sockaddr* addr, int len) {
   return connect(fd(s), addr, static_cast<socklen_t>(len)) == 0 ? Status::Ok : statusOf(errno);
-}
-
-Status connectResult(Socket s) {
-  int err = 0;
-  socklen_t len = sizeof err;
-  if (getsockopt(fd(s), SOL_SOCKET, SO_ERROR, &err, &len) != 0) return Status::Failed;
-  return err == 0 ? Status::Ok : Status::Failed;
 }
 
 Status sendSome(Socket s, const void* data, size_t len, size_t& sent) {
@@ -117,10 +105,11 @@ int waitFor(Socket s, bool forWriting, int timeoutMs) {
 }
 
 int waitForAny(Watch* watches, size_t n, int timeoutMs) {
-  std::vector<pollfd> fds(n);
+  static std::vector<pollfd> fds;  // kept from call to call: the server waits once per turn
+  fds.resize(n);
   for (size_t i = 0; i < n; ++i) {
     short events = static_cast<short>((watches[i].read ? POLLIN : 0) | (watches[i].write ? POLLOUT : 0));
-    fds[i] = {watches[i].socket == kNoSocket ? -1 : fd(watches[i].socket), events, 0};
+    fds[i] = {fd(watches[i].socket), events, 0};
   }
   timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
   // Signals the caller has blocked (the simulator's stop signals) arrive only during this wait,

@@ -70,22 +70,10 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) closesocket(sock(s));
 }
 
-bool setNoDelay(Socket s, bool on) {
-  BOOL flag = on ? TRUE : FALSE;
-  return setsockopt(sock(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
-}
-
 Status startConnect(Socket s, const sockaddr* addr, int len) {
   if (connect(sock(s), addr, len) == 0) return Status::Ok;
   int err = WSAGetLastError();
   return err == WSAEWOULDBLOCK ? Status::InProgress : statusOf(err);
-}
-
-Status connectResult(Socket s) {
-  int err = 0;
-  int len = sizeof err;
-  if (getsockopt(sock(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0) return Status::Failed;
-  return err == 0 ? Status::Ok : Status::Failed;
 }
 
 Status sendSome(Socket s, const void* data, size_t len, size_t& sent) {
@@ -131,7 +119,8 @@ int waitFor(Socket s, bool forWriting, int timeoutMs) {
 }
 
 int waitForAny(Watch* watches, size_t n, int timeoutMs) {
-  std::vector<WSAPOLLFD> fds(n);
+  static std::vector<WSAPOLLFD> fds;  // kept from call to call: the server waits once per turn
+  fds.resize(n);
   for (size_t i = 0; i < n; ++i) {
     SHORT events = static_cast<SHORT>((watches[i].read ? POLLRDNORM : 0) | (watches[i].write ? POLLWRNORM : 0));
     fds[i] = {sock(watches[i].socket), events, 0};

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ascii.h"
 #include "deadline.h"
 
 namespace visa {
@@ -18,7 +19,7 @@ std::uint64_t resourceKey(const SocketResource& rsrc) {
     h ^= c;
     h *= 1099511628211ull;
   };
-  for (const char* p = rsrc.host; *p; ++p) mix(static_cast<unsigned char>(*p >= 'A' && *p <= 'Z' ? *p + 32 : *p));
+  for (const char* p = rsrc.host; *p; ++p) mix(static_cast<unsigned char>(ascii::toLower(*p)));
   mix(':');
   mix(static_cast<unsigned char>(rsrc.port >> 8));
   mix(static_cast<unsigned char>(rsrc.port & 0xFF));

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ascii.h"
+
 namespace visa {
 namespace {
 
@@ -38,15 +40,6 @@ bool connectOne(int family, const sockaddr* addr, int len, net::Socket& out) {
   return true;
 }
 
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
-    char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 // localhost always names the loopback interface (RFC 6761), so it is answered here instead of
 // by the resolver, which would read four configuration files for it on every open. IPv4 first:
 // instrument servers listen there more often.
@@ -55,7 +48,7 @@ bool isLocalhost(const char* host) {
   size_t n = std::strlen(host);
   if (n < sizeof kName - 1) return false;
   const char* tail = host + n - (sizeof kName - 1);
-  if (!equalsIgnoringAsciiCase(tail, kName)) return false;
+  if (!ascii::equalsIgnoringCase(tail, kName)) return false;
   return tail == host || tail[-1] == '.';
 }
 

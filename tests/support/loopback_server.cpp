@@ -137,9 +137,7 @@ int freePort() {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int port = -1;
-  if (bind(static_cast<decltype(socket(0, 0, 0))>(probe), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-    port = net::localPort(probe);
+  int port = net::listenOn(probe, reinterpret_cast<sockaddr*>(&a), sizeof a, 1) ? net::localPort(probe) : -1;
   net::closeSocket(probe);
   return port;
 }
