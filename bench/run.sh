@@ -27,3 +27,7 @@ echo "== s11sweep, the floor and pyvisa, interleaved ($rounds rounds; pyvisa eve
 echo
 echo "== the block path alone (one data query and one block read per iteration)"
 "$bin/block_read_bench" --benchmark_min_time=1 --benchmark_counters_tabular=true
+
+echo
+echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by queries"
+/usr/bin/python3 bench/ack_pairs.py "$bin/vnasim" 9

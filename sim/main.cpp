@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "command_table.h"
-#include "instrument.h"
-#include "options.h"
-#include "platform.h"
-#include "server.h"
+#include "instrument/command_table.h"
+#include "instrument/instrument.h"
+#include "server/options.h"
+#include "platform/platform.h"
+#include "server/server.h"
 
 int main(int argc, char** argv) {
   sim::tuneMemory();

@@ -31,6 +31,11 @@ bool startup();
 Socket openStream(int family);
 void closeSocket(Socket s);
 bool setNoDelay(Socket s, bool on);
+// Acknowledges what arrives at once instead of delaying the ACK (up to 40 ms on Linux, 200 ms on
+// Windows). A peer with Nagle's algorithm on holds its next small write until that ACK, so a
+// server that answers nothing to a command would stall such a peer's next query. Linux leaves
+// this mode by itself, so it is renewed after every receive; on Windows it holds once set.
+void acknowledgeAtOnce(Socket s);
 
 Status startConnect(Socket s, const sockaddr* addr, int len);
 Status connectResult(Socket s);  // once writable after InProgress

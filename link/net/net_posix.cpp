@@ -57,6 +57,11 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) close(fd(s));
 }
 
+void acknowledgeAtOnce(Socket s) {
+  int on = 1;
+  setsockopt(fd(s), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);  // a mere speed-up: failure is harmless
+}
+
 Status startConnect(Socket s, const sockaddr* addr, int len) {
   return connect(fd(s), addr, static_cast<socklen_t>(len)) == 0 ? Status::Ok : statusOf(errno);
 }

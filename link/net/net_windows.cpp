@@ -5,6 +5,11 @@
 
 #include "net.h"
 
+// Acknowledge every segment (the control code is _WSAIOW(IOC_VENDOR, 23); MinGW lacks the name).
+#ifndef SIO_TCP_SET_ACK_FREQUENCY
+#define SIO_TCP_SET_ACK_FREQUENCY 0x98000017UL
+#endif
+
 #ifndef WSA_FLAG_NO_HANDLE_INHERIT
 #define WSA_FLAG_NO_HANDLE_INHERIT 0x80
 #endif
@@ -68,6 +73,13 @@ Socket openStream(int family) {
 
 void closeSocket(Socket s) {
   if (s != kNoSocket) closesocket(sock(s));
+}
+
+void acknowledgeAtOnce(Socket s) {
+  DWORD frequency = 1;
+  DWORD returned = 0;
+  // A mere speed-up: a stack without the control code (older systems, wine) just goes on.
+  WSAIoctl(sock(s), SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0, &returned, nullptr, nullptr);
 }
 
 Status startConnect(Socket s, const sockaddr* addr, int len) {

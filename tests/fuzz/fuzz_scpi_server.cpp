@@ -1,7 +1,7 @@
 // vnasim's SCPI parsing and command dispatch: the input is a sequence of program lines.
 #include <string>
 
-#include "instrument.h"
+#include "instrument/instrument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 4096) return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "touchstone.h"
+#include "devices/touchstone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1 || size > 20000) return 0;

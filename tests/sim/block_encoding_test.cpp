@@ -1,4 +1,4 @@
-#include "block_encoding.h"
+#include "scpi/block_encoding.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "instrument.h"
+#include "instrument/instrument.h"
 
 namespace {
 

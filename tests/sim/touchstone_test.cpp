@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string>
 
-#include "touchstone.h"
+#include "devices/touchstone.h"
 
 namespace {
 

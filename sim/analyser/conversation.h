@@ -1,0 +1,109 @@
+#pragma once
+// What the simulator keeps per connection: the lines received and not yet run, the response
+// message being built, and the output queue. Output is counted per connection and, through a
+// shared budget, across all of them.
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "scpi/scpi_program.h"
+
+namespace sim {
+
+// Bytes to send, not before a given time; the connection may close after them.
+struct OutChunk {
+  std::string bytes;
+  double notBefore = 0;
+  bool closeAfter = false;
+};
+
+// Unsent reply bytes of all connections together, and how many large replies may still be made
+// in this turn of the server loop: one a turn, so that a client asking for small things is served
+// between any two large replies, however many clients ask for those.
+struct OutputBudget {
+  size_t queued = 0;
+  int largeRepliesLeft = 1;
+};
+
+// A connection whose unsent replies exceed this is not run until they leave: a client that asks
+// and never reads stops being served instead of growing the simulator.
+constexpr size_t kMaxQueuedOutputBytes = 64 * 1024;
+// A reply this small is always made; a larger one only while all connections together hold less
+// than kMaxTotalOutputBytes unsent, and one per server turn; else it waits. A healthy client's
+// replies are small.
+constexpr size_t kAlwaysAllowedReplyBytes = 64 * 1024;
+constexpr size_t kMaxTotalOutputBytes = 16 * 1024 * 1024;
+// Received lines waiting to run, per connection; beyond either bound the socket is not read and
+// TCP flow control holds the client back. Nothing is dropped.
+constexpr size_t kMaxQueuedLines = 1024;
+constexpr size_t kMaxQueuedLineBytes = 64 * 1024;
+
+class Conversation {
+ public:
+  int id = 0;
+  std::deque<std::string> lines;  // received, not yet started
+  ParsedLine current;             // the line being executed
+  size_t next = 0;                // its next unit
+  std::string response;           // replies of the current line, joined by ';'
+  bool responseCarriesData = false;
+
+  explicit Conversation(OutputBudget* budget = nullptr) : budget_(budget) {}
+  ~Conversation() { dropOutput(); }
+  Conversation(const Conversation&) = delete;
+  Conversation& operator=(const Conversation&) = delete;
+
+  void addLine(std::string line) {
+    lineBytes_ += line.size();
+    lines.push_back(std::move(line));
+  }
+  std::string takeLine() {
+    std::string line = std::move(lines.front());
+    lines.pop_front();
+    lineBytes_ -= line.size();
+    return line;
+  }
+  bool mayReceive() const { return lines.size() < kMaxQueuedLines && lineBytes_ < kMaxQueuedLineBytes; }
+
+  const std::deque<OutChunk>& out() const { return out_; }
+  void queue(OutChunk chunk) {
+    account(chunk.bytes.size(), true);
+    out_.push_back(std::move(chunk));
+  }
+  // n bytes of the first chunk have been sent.
+  void sent(size_t n) {
+    std::string& bytes = out_.front().bytes;
+    bytes.erase(0, n);
+    // What is left of a large reply gives back the room of what has gone, so that unsent bytes
+    // are what the reply really holds.
+    if (bytes.capacity() > 2 * bytes.size() + kAlwaysAllowedReplyBytes) bytes.shrink_to_fit();
+    account(n, false);
+  }
+  void popChunk() {
+    account(out_.front().bytes.size(), false);
+    out_.pop_front();
+  }
+  void dropOutput() {
+    while (!out_.empty()) popChunk();
+  }
+  size_t queuedBytes() const { return queued_; }
+  bool backlogged() const { return queued_ > kMaxQueuedOutputBytes; }
+  // Whether a reply of about this size may be made now; a large one takes this turn's allowance.
+  bool claimReply(size_t bytes) {
+    if (bytes <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return true;
+    if (budget_->queued + bytes > kMaxTotalOutputBytes || budget_->largeRepliesLeft <= 0) return false;
+    --budget_->largeRepliesLeft;
+    return true;
+  }
+
+ private:
+  void account(size_t n, bool add) {
+    queued_ = add ? queued_ + n : queued_ - n;
+    if (budget_) budget_->queued = add ? budget_->queued + n : budget_->queued - n;
+  }
+  OutputBudget* budget_;
+  std::deque<OutChunk> out_;
+  size_t queued_ = 0;
+  size_t lineBytes_ = 0;
+};
+
+}  // namespace sim

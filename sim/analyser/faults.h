@@ -1,0 +1,37 @@
+#pragma once
+// Misbehaviour on demand: each fault is one row of hooks beside the normal path.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scpi/block_encoding.h"
+#include "analyser/conversation.h"
+#include "scpi/error_codes.h"
+
+namespace sim {
+
+struct FaultKind;
+
+struct ActiveFault {
+  const FaultKind* kind = nullptr;  // null: behave
+  double seconds = 0;               // the argument of faults that take one
+};
+
+// Finds a fault by name; false if there is none. seconds is used by faults that take it.
+bool selectFault(std::string_view name, double seconds, ActiveFault& out);
+bool faultTakesSeconds(std::string_view name);
+std::string faultList();  // for --help
+
+bool hangsUpOnAccept(const ActiveFault& f);
+// Extra delay of *OPC? after the sweep has completed; infinity for never.
+double completionDelay(const ActiveFault& f);
+// The data query's reply unit; nothing when the fault withholds it.
+std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data);
+// Queues a whole response message (with its terminator). One that carries trace data may be
+// sent in pieces or cut by the fault.
+void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now);
+// An error to raise instead of executing this set-up command, if the fault rejects it.
+std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath);
+
+}  // namespace sim

@@ -1,0 +1,224 @@
+#include "devices/touchstone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "ascii.h"
+
+namespace sim {
+namespace {
+
+constexpr double kReferenceOhms = 50.0;
+// A file larger than this is no plausible one-port measurement; refusing it keeps start-up bounded.
+constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
+
+enum class Pair { MagnitudeAngle, DecibelAngle, RealImaginary };
+
+std::vector<std::string_view> tokens(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ',')) ++i;
+    size_t start = i;
+    while (i < line.size() && !(line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == ',')) ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+  return out;
+}
+
+bool toNumber(std::string_view token, double& v) {
+  if (token.empty() || token.size() > 64) return false;
+  std::string s(token);
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+std::string fail(size_t line, const std::string& what) { return std::to_string(line) + ": " + what; }
+
+struct Options {
+  double frequencyScale = 1e9;  // GHz unless the option line says otherwise
+  Pair pair = Pair::MagnitudeAngle;
+};
+
+// The option line: "# [unit] [parameter] [format] [R n]", in any order and case.
+bool parseOptionLine(std::string_view line, size_t lineNo, Options& o, std::string& error) {
+  std::vector<std::string_view> t = tokens(line.substr(1));
+  for (size_t i = 0; i < t.size(); ++i) {
+    std::string w = ascii::upperCase(t[i]);
+    if (w == "HZ") o.frequencyScale = 1;
+    else if (w == "KHZ") o.frequencyScale = 1e3;
+    else if (w == "MHZ") o.frequencyScale = 1e6;
+    else if (w == "GHZ") o.frequencyScale = 1e9;
+    else if (w == "MA") o.pair = Pair::MagnitudeAngle;
+    else if (w == "DB") o.pair = Pair::DecibelAngle;
+    else if (w == "RI") o.pair = Pair::RealImaginary;
+    else if (w == "S") continue;
+    else if (w == "Y" || w == "Z" || w == "H" || w == "G") {
+      error = fail(lineNo, "the file holds " + w + "-parameters; only S-parameters can be replayed");
+      return false;
+    } else if (w == "R") {
+      double r = 0;
+      if (i + 1 >= t.size() || !toNumber(t[i + 1], r)) {
+        error = fail(lineNo, "R in the option line needs a reference impedance");
+        return false;
+      }
+      if (r != kReferenceOhms) {
+        error = fail(lineNo, "the reference impedance is " + std::string(t[i + 1]) +
+                                 " ohm; the simulated analyser measures against 50 ohm");
+        return false;
+      }
+      ++i;
+    } else {
+      error = fail(lineNo, "unknown word '" + std::string(t[i]) + "' in the option line");
+      return false;
+    }
+  }
+  return true;
+}
+
+std::complex<double> toComplex(Pair pair, double a, double b) {
+  const double rad = b * std::numbers::pi / 180.0;
+  switch (pair) {
+    case Pair::MagnitudeAngle: return std::polar(a, rad);
+    case Pair::DecibelAngle: return std::polar(std::pow(10.0, a / 20.0), rad);
+    case Pair::RealImaginary: return {a, b};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoint>& out, std::string& error) {
+  out.clear();
+  if (ports != 1 && ports != 2) {
+    error = "only 1- and 2-port files can be replayed";
+    return false;
+  }
+  const size_t perPoint = 1 + 2 * static_cast<size_t>(ports * ports);
+  Options options;
+  bool sawOptions = false;
+  std::vector<double> numbers;  // of the point being read
+  size_t pointLine = 0;         // where that point began
+  double pointHz = 0;           // and its frequency
+  size_t lineNo = 0;
+  bool noiseData = false;
+  for (size_t at = 0; at < text.size() && !noiseData;) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    ++lineNo;
+    if (size_t bang = line.find('!'); bang != std::string_view::npos) line = line.substr(0, bang);
+    std::vector<std::string_view> t = tokens(line);
+    if (t.empty()) continue;
+    if (t[0].front() == '#') {
+      if (!sawOptions && (!out.empty() || !numbers.empty())) {
+        error = fail(lineNo, "the option line must come before the data");
+        return false;
+      }
+      if (!sawOptions && !parseOptionLine(line.substr(line.find('#')), lineNo, options, error)) return false;
+      sawOptions = true;  // only the first option line counts
+      continue;
+    }
+    if (t[0].front() == '[') {
+      error = fail(lineNo, "this is a Touchstone 2 keyword; only version 1 files are read");
+      return false;
+    }
+    for (std::string_view token : t) {
+      double v = 0;
+      if (!toNumber(token, v)) {
+        error = fail(lineNo, "expected a number, found '" + std::string(token.substr(0, 40)) + "'");
+        return false;
+      }
+      if (numbers.empty()) {
+        pointLine = lineNo;
+        const double f = v * options.frequencyScale;
+        pointHz = f;
+        if (f < 0 || !std::isfinite(f)) {
+          error = fail(lineNo, "the frequency must be a finite number >= 0");
+          return false;
+        }
+        if (!out.empty() && f <= out.back().frequencyHz) {
+          // In a 2-port file, a frequency that does not rise starts the noise parameters.
+          if (ports == 2) {
+            noiseData = true;
+            break;
+          }
+          error = fail(lineNo, "frequencies must rise from point to point");
+          return false;
+        }
+      }
+      numbers.push_back(v);
+      if (numbers.size() == perPoint) {
+        const std::complex<double> s11 = toComplex(options.pair, numbers[1], numbers[2]);
+        if (!std::isfinite(s11.real()) || !std::isfinite(s11.imag())) {
+          error = fail(pointLine, "S11 of this point is beyond any finite number (its magnitude overflows)");
+          return false;
+        }
+        out.push_back({pointHz, s11});
+        numbers.clear();
+      }
+    }
+    if (!numbers.empty() && ports == 1) {
+      error = fail(pointLine, "a 1-port point needs 3 numbers (frequency and one pair), found " +
+                                  std::to_string(numbers.size()));
+      return false;
+    }
+  }
+  if (!numbers.empty()) {
+    error = fail(pointLine, "the last point has " + std::to_string(numbers.size()) + " of its " +
+                                std::to_string(perPoint) + " numbers");
+    return false;
+  }
+  if (out.empty()) {
+    error = fail(std::max<size_t>(lineNo, 1), "the file holds no data points");
+    return false;
+  }
+  return true;
+}
+
+bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, std::string& error) {
+  std::string ext = ascii::upperCase(path.size() >= 4 ? std::string_view(path).substr(path.size() - 4) : "");
+  int ports = ext == ".S1P" ? 1 : ext == ".S2P" ? 2 : 0;
+  if (ports == 0) {
+    error = path + ": not a Touchstone file name (.s1p or .s2p)";
+    return false;
+  }
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  if (ec || !in) {
+    error = path + ": cannot be read" + (ec ? " (" + ec.message() + ")" : "");
+    return false;
+  }
+  if (size > kMaxFileBytes) {
+    error = path + ": larger than any plausible measurement";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!parseTouchstone(text.str(), ports, out, error)) {
+    error = path + ":" + error;
+    return false;
+  }
+  return true;
+}
+
+std::complex<double> TouchstoneDevice::s11(double f) const {
+  if (f <= points_.front().frequencyHz) return points_.front().s11;
+  if (f >= points_.back().frequencyHz) return points_.back().s11;
+  auto hi = std::upper_bound(points_.begin(), points_.end(), f,
+                             [](double v, const TouchstonePoint& p) { return v < p.frequencyHz; });
+  auto lo = hi - 1;
+  const double x = (f - lo->frequencyHz) / (hi->frequencyHz - lo->frequencyHz);
+  // Weighted, not lo + x * (hi - lo): the difference of two large values could overflow.
+  return (1 - x) * lo->s11 + x * hi->s11;
+}
+
+}  // namespace sim

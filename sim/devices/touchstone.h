@@ -1,0 +1,38 @@
+#pragma once
+// Touchstone v1 files (.s1p, .s2p): a measured device's S-parameters over frequency, replayed as
+// the device under test.
+#include <complex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/device_model.h"
+
+namespace sim {
+
+struct TouchstonePoint {
+  double frequencyHz;
+  std::complex<double> s11;
+};
+
+// Parses the text of a file with the given number of ports (1 or 2; of a 2-port file, S11 is
+// kept). False on a malformed file, with "LINE: what is wrong" in error.
+bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoint>& out, std::string& error);
+
+// Reads a file; its ports come from the name's extension (.s1p or .s2p, any case). False with
+// "PATH:LINE: what is wrong" (or "PATH: ...") in error.
+bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, std::string& error);
+
+// The file's device: linear in real and imaginary part between its points, and the first or last
+// point's value outside its range (as an analyser shows a calibrated device beyond the data it
+// has: the nearest measured value, not zero or an extrapolated trend).
+class TouchstoneDevice : public DeviceModel {
+ public:
+  explicit TouchstoneDevice(std::vector<TouchstonePoint> points) : points_(std::move(points)) {}
+  std::complex<double> s11(double frequencyHz) const override;
+
+ private:
+  std::vector<TouchstonePoint> points_;  // at least one, frequencies strictly rising
+};
+
+}  // namespace sim

@@ -1,0 +1,78 @@
+#include "instrument/instrument.h"
+
+#include <limits>
+
+#include "scpi/block_encoding.h"
+#include "instrument/command_table.h"
+
+namespace sim {
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
+  if (config.device) return config.device;
+  return std::make_shared<LineTerminatedLoad>(config.load);
+}
+
+}  // namespace
+
+Instrument::Instrument(const SimConfig& config)
+    : meas_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed}),
+      fault_(config.fault) {
+  settings_.reset();
+}
+
+void Instrument::receiveLine(Conversation& conv, std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  conv.addLine(std::move(line));
+}
+
+void Instrument::reportOverlongLine(size_t limit) {
+  status_.raise(kInputBufferOverrun, "line longer than " + std::to_string(limit) + " bytes");
+}
+
+double Instrument::run(Conversation& conv, double now) {
+  for (;;) {
+    if (conv.backlogged()) return now;  // go on once the replies have left
+    if (conv.next >= conv.current.units.size()) {
+      // The line is done: its replies leave as one response message.
+      if (!conv.response.empty()) {
+        // Moved, not copied: a trace reply's megabytes must not stay behind as spare capacity.
+        std::string message = std::move(conv.response);
+        conv.response = std::string();
+        message += '\n';
+        deliverResponse(fault_, std::move(message), conv.responseCarriesData, conv, now);
+        conv.responseCarriesData = false;
+      }
+      if (conv.lines.empty()) return kNever;
+      conv.current = parseProgramLine(conv.takeLine());
+      conv.next = 0;
+      if (conv.current.syntaxError) status_.raise(kSyntaxError, conv.current.errorDetail);
+      continue;  // the line may hold no unit at all: an empty line is legal and does nothing
+    }
+    Call call{settings_, status_, meas_, conv, fault_, conv.current.units[conv.next], now};
+    dispatch(call);
+    if (call.retryAt >= 0) return call.retryAt;
+    ++conv.next;
+  }
+}
+
+std::string Instrument::execute(const std::string& line, double now) {
+  scratch_.dropOutput();
+  receiveLine(scratch_, line);
+  std::string replies;
+  // A test clock: waiting jumps ahead to when the instrument would go on.
+  for (double at = now; at != kNever;) {
+    at = run(scratch_, at);
+    for (const OutChunk& c : scratch_.out()) replies += c.bytes;
+    scratch_.dropOutput();
+  }
+  return replies;
+}
+
+DataReply Instrument::traceData(bool formatted) {
+  return readTrace(settings_, meas_, formatted, meas_.completesAt());
+}
+
+}  // namespace sim

@@ -1,0 +1,55 @@
+#pragma once
+// The simulated analyser: one set of settings, status registers and one measurement, shared by
+// all connections, driven by SCPI lines.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "analyser/conversation.h"
+#include "devices/device_model.h"
+#include "devices/dut_model.h"
+#include "analyser/faults.h"
+#include "analyser/measurement.h"
+#include "analyser/settings.h"
+#include "analyser/status_registers.h"
+
+namespace sim {
+
+struct SimConfig {
+  double sweepTimeScale = 1.0;
+  LoadKind load = LoadKind::SeriesRlc;
+  std::shared_ptr<const DeviceModel> device;  // a replayed file; null: the built-in load
+  double noiseDb = 0;
+  unsigned long long seed = 1;
+  ActiveFault fault;
+};
+
+class Instrument {
+ public:
+  explicit Instrument(const SimConfig& config);
+
+  // Queues a line received on a connection (without its LF; a CR before it is dropped).
+  void receiveLine(Conversation& conv, std::string line);
+  // A line too long to hold was dropped.
+  void reportOverlongLine(size_t limit);
+  // Executes queued work until it is done or must wait; returns when to call again
+  // (infinity: only when new input arrives, or when events() changes).
+  double run(Conversation& conv, double now);
+  // Changes when a sweep starts or is aborted: whoever waits on the sweep should look again.
+  std::uint64_t events() const { return meas_.events(); }
+  bool hangsUpOnAccept() const { return sim::hangsUpOnAccept(fault_); }
+
+  // One line run to completion, for tests: the replies, as sent.
+  std::string execute(const std::string& line, double now = 0);
+  // The selected trace's data as a data query would send it now, for tests.
+  DataReply traceData(bool formatted);
+
+ private:
+  Settings settings_;
+  StatusRegisters status_;
+  Measurement meas_;
+  ActiveFault fault_;
+  Conversation scratch_;
+};
+
+}  // namespace sim

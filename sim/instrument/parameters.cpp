@@ -1,0 +1,99 @@
+#include "instrument/parameters.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "ascii.h"
+
+namespace sim {
+
+bool isWord(std::string_view given, std::string_view longForm) {
+  std::string g = ascii::upperCase(given);
+  std::string shortForm;
+  for (char c : longForm)
+    if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) shortForm += c;
+  return g == ascii::upperCase(longForm) || g == shortForm;
+}
+
+bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
+  if (isWord(given, "MINimum")) v = r.min;
+  else if (isWord(given, "MAXimum")) v = r.max;
+  else if (isWord(given, "DEFault")) v = r.def;
+  else return false;
+  return true;
+}
+
+bool numberParam(Call& c, size_t i, Unit unit, double& v) {
+  switch (parseNumeric(c.params()[i], unit, v)) {
+    case NumericResult::Ok: return true;
+    case NumericResult::BadSuffix: c.error(kInvalidSuffix, c.params()[i]); return false;
+    case NumericResult::NotANumber: c.error(kDataTypeError, c.params()[i]); return false;
+  }
+  return false;
+}
+
+bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v) {
+  if (rangeWord(c.params()[0], r, v)) return true;
+  if (!numberParam(c, 0, unit, v)) return false;
+  if (v < r.min || v > r.max) {
+    c.error(kDataOutOfRange, c.unit.text);
+    return false;
+  }
+  return true;
+}
+
+bool stringParam(Call& c, size_t i, std::string& out) {
+  const std::string& p = c.params()[i];
+  if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front()) {
+    c.error(kDataTypeError, p);
+    return false;
+  }
+  out.clear();
+  for (size_t k = 1; k + 1 < p.size(); ++k) {
+    out += p[k];
+    if (p[k] == p.front()) ++k;
+  }
+  if (out.empty() || out.size() > 64) {
+    c.error(kInvalidStringData, p);
+    return false;
+  }
+  return true;
+}
+
+bool booleanParam(Call& c, bool& v) {
+  const std::string& p = c.params()[0];
+  if (p == "1" || isWord(p, "ON")) v = true;
+  else if (p == "0" || isWord(p, "OFF")) v = false;
+  else {
+    c.error(kIllegalParameterValue, p);
+    return false;
+  }
+  return true;
+}
+
+bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index) {
+  index = 0;
+  for (std::string_view w : words) {
+    if (isWord(c.params()[0], w)) return true;
+    ++index;
+  }
+  c.error(kIllegalParameterValue, c.params()[0]);
+  return false;
+}
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+}  // namespace sim

@@ -1,0 +1,33 @@
+#pragma once
+// Reading a unit's parameters and writing replies, for the command handlers: SCPI character,
+// numeric, string and boolean program data, and the response forms.
+#include <string>
+#include <string_view>
+
+#include "instrument/command_table.h"
+#include "scpi/scpi_numeric.h"
+
+namespace sim {
+
+// Character data matched in long or short form (LINear matches LIN and LINEAR).
+bool isWord(std::string_view given, std::string_view longForm);
+// MINimum, MAXimum or DEFault: the value it names in r.
+bool rangeWord(std::string_view given, const NumericRange& r, double& v);
+// Parameter i as a number in the unit; raises -104 or -131 when it is not one.
+bool numberParam(Call& c, size_t i, Unit unit, double& v);
+// A numeric setting's value: a number in range, or MINimum/MAXimum/DEFault; -222 out of range.
+bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v);
+// Parameter i as string data ('...' or "...", a doubled quote standing for one), 1 to 64
+// characters.
+bool stringParam(Call& c, size_t i, std::string& out);
+// ON, OFF, 1 or 0.
+bool booleanParam(Call& c, bool& v);
+// One of the given words (long forms), as its index; -224 when none.
+bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index);
+
+// Replies: a number as analysers print it, a boolean as 1 or 0, string data quoted.
+std::string number(double v);
+inline std::string flag(bool on) { return on ? "1" : "0"; }
+std::string quoted(const std::string& s);
+
+}  // namespace sim

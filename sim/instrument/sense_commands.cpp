@@ -1,0 +1,136 @@
+// SENSe: the frequency range, the sweep (points, type, time) and the IF bandwidth.
+#include <algorithm>
+#include <cmath>
+
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+constexpr NumericRange kStartRange{kFrequencyRange.min, kFrequencyRange.max, kDefaultStartHz};
+constexpr NumericRange kStopRange{kFrequencyRange.min, kFrequencyRange.max, kDefaultStopHz};
+constexpr NumericRange kCenterRange{kFrequencyRange.min, kFrequencyRange.max, (kDefaultStartHz + kDefaultStopHz) / 2};
+constexpr NumericRange kSpanRange{0, kFrequencyRange.max - kFrequencyRange.min, kDefaultStopHz - kDefaultStartHz};
+
+// ---- start, stop, center and span move together ------------------------------------------------
+
+void frequencyStart(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.startHz));
+  double v;
+  if (!settingValue(c, Unit::Hertz, kStartRange, v)) return;
+  s.startHz = v;
+  if (s.stopHz < v) s.stopHz = v;  // a start beyond the stop takes the stop along
+}
+
+void frequencyStop(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.stopHz));
+  double v;
+  if (!settingValue(c, Unit::Hertz, kStopRange, v)) return;
+  s.stopHz = v;
+  if (s.startHz > v) s.startHz = v;
+}
+
+// Sets the sweep to center +- span/2, keeping it within the frequency range: the span shrinks
+// to fit when the center is set, the center moves when the span is set.
+void setCenterSpan(Settings& s, double center, double span) {
+  s.startHz = center - span / 2;
+  s.stopHz = center + span / 2;
+}
+
+void frequencyCenter(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number((s.startHz + s.stopHz) / 2));
+  double center;
+  if (!settingValue(c, Unit::Hertz, kCenterRange, center)) return;
+  double half = std::min({(s.stopHz - s.startHz) / 2, center - kFrequencyRange.min, kFrequencyRange.max - center});
+  setCenterSpan(s, center, 2 * half);
+}
+
+void frequencySpan(Call& c) {
+  Settings& s = c.settings;
+  if (c.unit.query) return c.reply(number(s.stopHz - s.startHz));
+  double span;
+  if (!settingValue(c, Unit::Hertz, kSpanRange, span)) return;
+  double center = (s.startHz + s.stopHz) / 2;
+  center = std::clamp(center, kFrequencyRange.min + span / 2, kFrequencyRange.max - span / 2);
+  setCenterSpan(s, center, span);
+}
+
+// ---- sweep ---------------------------------------------------------------------------------------
+
+void sweepPoints(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.settings.points));
+  double v;
+  if (!settingValue(c, Unit::None, kPointsRange, v)) return;
+  c.settings.points = static_cast<int>(std::lround(v));
+}
+
+void sweepType(Call& c) {
+  if (c.unit.query) return c.reply(c.settings.logSweep ? "LOG" : "LIN");
+  int type;
+  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.settings.logSweep = type == 1;
+}
+
+// MINimum is the shortest time the points and the IF bandwidth allow.
+NumericRange sweepTimeRange(const Settings& s) {
+  const double shortest = minimumSweepTime(s);
+  return {shortest, kMaxSweepTimeS, shortest};
+}
+
+void sweepTimeValue(Call& c) {
+  if (c.unit.query) return c.reply(number(sweepTime(c.settings)));
+  // Any time from 0 is taken; one below the shortest possible is raised to it.
+  const NumericRange r = sweepTimeRange(c.settings);
+  double v;
+  if (!settingValue(c, Unit::Second, {0, r.max, r.def}, v)) return;
+  c.settings.sweepTimeS = v;
+  c.settings.sweepTimeAuto = false;
+}
+
+void sweepTimeAuto(Call& c) {
+  if (c.unit.query) return c.reply(flag(c.settings.sweepTimeAuto));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  if (!on && c.settings.sweepTimeAuto) c.settings.sweepTimeS = sweepTime(c.settings);  // the time stays
+  c.settings.sweepTimeAuto = on;
+}
+
+void bandwidth(Call& c) {
+  // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
+  static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
+  if (c.unit.query) return c.reply(number(c.settings.ifBandwidthHz));
+  double v;
+  if (!settingValue(c, Unit::Hertz, kBandwidthRange, v)) return;
+  for (double step : kSteps) {
+    if (v <= step * (1 + 1e-9)) {
+      c.settings.ifBandwidthHz = step;
+      return;
+    }
+  }
+}
+
+constexpr CommandRow kRows[] = {
+    {"[SENSe#]:FREQuency:STARt", "SENSE:FREQUENCY:START", Allows::Both, 1, frequencyStart, "<Hz>", &kStartRange,
+     true},
+    {"[SENSe#]:FREQuency:STOP", "SENSE:FREQUENCY:STOP", Allows::Both, 1, frequencyStop, "<Hz>", &kStopRange, true},
+    {"[SENSe#]:FREQuency:CENTer", "SENSE:FREQUENCY:CENTER", Allows::Both, 1, frequencyCenter, "<Hz>", &kCenterRange,
+     true},
+    {"[SENSe#]:FREQuency:SPAN", "SENSE:FREQUENCY:SPAN", Allows::Both, 1, frequencySpan, "<Hz>", &kSpanRange, true},
+    {"[SENSe#]:SWEep:POINts", "SENSE:SWEEP:POINTS", Allows::Both, 1, sweepPoints, "<2..100001>", &kPointsRange, true},
+    {"[SENSe#]:SWEep:TYPE", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
+    {"[SENSe#]:SWEep:TIME", "SENSE:SWEEP:TIME", Allows::Both, 1, sweepTimeValue, "<s>", nullptr, true,
+     sweepTimeRange},
+    {"[SENSe#]:SWEep:TIME:AUTO", "SENSE:SWEEP:TIME:AUTO", Allows::Both, 1, sweepTimeAuto, "ON|OFF|1|0", nullptr,
+     true},
+    {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange,
+     true},
+    {"[SENSe#]:BWIDth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange, true},
+};
+
+}  // namespace
+
+std::span<const CommandRow> senseCommands() { return kRows; }
+
+}  // namespace sim

@@ -1,0 +1,39 @@
+// SYSTem and DISPlay.
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+void errorNext(Call& c) { c.reply(formatErrorEntry(c.status.errors.pop())); }
+
+void errorAll(Call& c) {
+  std::string all = formatErrorEntry(c.status.errors.pop());
+  while (c.status.errors.count() > 0) all += "," + formatErrorEntry(c.status.errors.pop());
+  c.reply(all);
+}
+
+void errorCount(Call& c) { c.reply(std::to_string(c.status.errors.count())); }
+void version(Call& c) { c.reply("1999.0"); }
+// The row aborts a running sweep, as every row that changes what is swept does.
+void preset(Call& c) { c.settings.reset(); }
+
+void displayEnable(Call& c) {
+  if (c.unit.query) return c.reply(flag(c.settings.displayOn));
+  bool on;
+  if (booleanParam(c, on)) c.settings.displayOn = on;
+}
+
+constexpr CommandRow kRows[] = {
+    {"SYSTem:ERRor[:NEXT]", "SYSTEM:ERROR:NEXT", Allows::Query, 0, errorNext, ""},
+    {"SYSTem:ERRor:ALL", "SYSTEM:ERROR:ALL", Allows::Query, 0, errorAll, ""},
+    {"SYSTem:ERRor:COUNt", "SYSTEM:ERROR:COUNT", Allows::Query, 0, errorCount, ""},
+    {"SYSTem:PRESet", "SYSTEM:PRESET", Allows::Command, 0, preset, "", nullptr, true},
+    {"SYSTem:VERSion", "SYSTEM:VERSION", Allows::Query, 0, version, ""},
+    {"DISPlay:ENABle", "DISPLAY:ENABLE", Allows::Both, 1, displayEnable, "ON|OFF|1|0"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> systemCommands() { return kRows; }
+
+}  // namespace sim

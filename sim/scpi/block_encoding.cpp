@@ -1,0 +1,79 @@
+#include "scpi/block_encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+template <typename Bits>
+void appendBits(std::string& out, Bits bits, bool swapped) {
+  constexpr int n = sizeof(Bits);
+  for (int i = 0; i < n; ++i) {
+    int shift = swapped ? 8 * i : 8 * (n - 1 - i);  // swapped: least significant byte first
+    out += static_cast<char>((bits >> shift) & 0xFF);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+size_t bytesPerValue(DataFormat format) { return format == DataFormat::Real64 ? 8 : 4; }
+
+// Appends the payload: packed binary values, or comma-separated text.
+void appendValues(std::string& out, const std::vector<double>& values, DataFormat format, bool swapped) {
+  if (format == DataFormat::Ascii) {
+    char text[32];
+    for (size_t i = 0; i < values.size(); ++i) {
+      std::snprintf(text, sizeof text, "%s%.10E", i ? "," : "", values[i]);
+      out += text;
+    }
+    return;
+  }
+  out.reserve(out.size() + values.size() * bytesPerValue(format));
+  for (double v : values) {
+    if (format == DataFormat::Real64) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      appendBits(out, bits, swapped);
+    } else {
+      float f = static_cast<float>(v);
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      appendBits(out, bits, swapped);
+    }
+  }
+}
+
+}  // namespace
+
+std::string encodeValues(const std::vector<double>& values, DataFormat format, bool swapped) {
+  std::string out;
+  appendValues(out, values, format, swapped);
+  return out;
+}
+
+std::string encodeReply(const std::vector<double>& values, DataFormat format, bool swapped) {
+  return encodeUnit(DataReply{values, 1, format, swapped}) + "\n";
+}
+
+std::string encodeUnit(const DataReply& d) {
+  std::string out;
+  if (d.format != DataFormat::Ascii) {
+    // The binary payload's length is known before it is made, so the header goes first and the
+    // values are written behind it: a trace of megabytes is not copied to make room.
+    const std::string length = std::to_string(d.values.size() * bytesPerValue(d.format));
+    out = "#" + std::to_string(length.size()) + length;
+  }
+  appendValues(out, d.values, d.format, d.swapped);
+  return out;
+}
+
+size_t estimatedUnitBytes(size_t values, DataFormat format) {
+  const size_t each = format == DataFormat::Ascii ? 18 : bytesPerValue(format);
+  return values * each + 12;
+}
+
+}  // namespace sim

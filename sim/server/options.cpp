@@ -1,0 +1,144 @@
+#include "server/options.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "devices/touchstone.h"
+
+namespace sim {
+namespace {
+
+bool toNumber(std::string_view text, double& v) {
+  std::string s(text);
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return !s.empty() && end && *end == '\0';
+}
+
+bool looksLikeTouchstone(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return ext.size() == 4 && ext[0] == '.' && (ext[1] == 's' || ext[1] == 'S') && (ext[2] == '1' || ext[2] == '2') &&
+         (ext[3] == 'p' || ext[3] == 'P');
+}
+
+}  // namespace
+
+std::string usage() {
+  return std::string("usage: vnasim [options]\n"
+                     "A simulated vector network analyser: a SCPI server on a raw TCP socket, one S11 port.\n\n"
+                     "  --port N               TCP port (default 8888; 0 picks a free one)\n"
+                     "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
+                     "  --allow-remote         allow --listen on an address beyond loopback\n"
+                     "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
+                     "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
+         builtInModelsHelp() +
+         "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
+         "                         per sweep, so every read of a held sweep gives the same trace\n"
+         "  --seed N               seed of the noise (default 1)\n"
+         "  --fault NAME [SECONDS] misbehave on purpose:\n" +
+         faultList() +
+         "  --commands             list the SCPI commands vnasim answers, and exit\n"
+         "  -v                     log each command and reply to standard error\n"
+         "  --help                 this text\n\n"
+         "Sweep time: points x (1 / IF bandwidth + 20 us settling) x the scale; 101 points at 10 kHz\n"
+         "take 12.1 ms. *OPC? and *WAI wait for it; a data query during a sweep waits for its end.\n"
+         "Changing a sweep setting (frequencies, points, sweep type, bandwidth, power, traces,\n"
+         "*RST, SYSTem:PRESet) during a sweep aborts it, as does ABORt; a waiting *OPC? then answers.\n";
+}
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        error = std::string(a) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    double n = 0;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--commands") {
+      o.listCommands = true;
+    } else if (a == "-v") {
+      o.verbose = true;
+    } else if (a == "--delayed-ack") {
+      o.quickAck = false;
+    } else if (a == "--allow-remote") {
+      o.allowRemote = true;
+    } else if (a == "--port") {
+      if (!value(v) || !toNumber(v, n) || n < 0 || n > 65535 || n != static_cast<int>(n)) {
+        error = error.empty() ? "--port takes a number from 0 to 65535" : error;
+        return false;
+      }
+      o.port = static_cast<int>(n);
+    } else if (a == "--listen") {
+      if (!value(v)) return false;
+      o.listen = std::string(v);
+    } else if (a == "--sweep-time-scale") {
+      if (!value(v) || !toNumber(v, n) || n < 0) {
+        error = error.empty() ? "--sweep-time-scale takes a number >= 0" : error;
+        return false;
+      }
+      o.config.sweepTimeScale = n;
+    } else if (a == "--dut") {
+      if (!value(v)) return false;
+      if (looksLikeTouchstone(v)) {
+        std::vector<TouchstonePoint> points;
+        if (!loadTouchstone(std::string(v), points, error)) {
+          error = "--dut " + error;
+          return false;
+        }
+        o.config.device = std::make_shared<TouchstoneDevice>(std::move(points));
+      } else if (!parseLoadKind(v, o.config.load)) {
+        error = "unknown --dut " + std::string(v) +
+                ": name a built-in device (series-rlc, parallel-rlc, open, short, match) or a .s1p/.s2p file";
+        return false;
+      }
+    } else if (a == "--noise") {
+      if (!value(v) || !toNumber(v, n) || n >= 0) {
+        error = error.empty() ? "--noise takes a level in dB below 0, e.g. -60" : error;
+        return false;
+      }
+      o.config.noiseDb = n;
+    } else if (a == "--seed") {
+      if (!value(v) || !toNumber(v, n) || n < 0) {
+        error = error.empty() ? "--seed takes a number" : error;
+        return false;
+      }
+      o.config.seed = static_cast<unsigned long long>(n);
+    } else if (a == "--fault") {
+      if (!value(v)) return false;
+      std::string name(v);
+      double seconds = 0;
+      if (size_t eq = name.find('='); eq != std::string::npos) {
+        if (!toNumber(std::string_view(name).substr(eq + 1), seconds)) {
+          error = "--fault " + name + ": bad number of seconds";
+          return false;
+        }
+        name.resize(eq);
+      } else if (faultTakesSeconds(name)) {
+        std::string_view s;
+        if (!value(s) || !toNumber(s, seconds) || seconds < 0) {
+          error = "--fault " + name + " takes a number of seconds";
+          return false;
+        }
+      }
+      if (!selectFault(name, seconds, o.config.fault)) {
+        error = "unknown --fault " + name;
+        return false;
+      }
+    } else {
+      error = "unknown option " + std::string(a);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,261 @@
+#include "server/server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "net.h"
+#include "platform/platform.h"
+
+namespace sim {
+namespace {
+
+double monotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isLoopback(const sockaddr_storage& a) {
+  if (a.ss_family == AF_INET)
+    return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
+  if (a.ss_family == AF_INET6) {
+    const in6_addr& x = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&x);
+  }
+  return false;
+}
+
+// Printable summary of a reply for the log: binary bytes as dots, long ones cut.
+std::string summary(const std::string& bytes) {
+  std::string s;
+  for (char c : bytes.substr(0, 60)) s += (c >= 32 && c < 127) ? c : (c == '\n' ? ' ' : '.');
+  if (bytes.size() > 60) s += "...";
+  return s;
+}
+
+}  // namespace
+
+struct Server::Connection {
+  explicit Connection(OutputBudget* budget) : conv(budget) {}
+  net::Socket socket = net::kNoSocket;
+  Conversation conv;
+  std::string in;
+  bool discarding = false;  // inside an over-long line
+  bool closing = false;
+  double wakeAt = std::numeric_limits<double>::infinity();
+};
+
+Server::Server(Instrument& inst, const Options& options) : inst_(inst), options_(options) {}
+
+Server::~Server() {
+  for (auto& c : conns_) net::closeSocket(c->socket);
+  net::closeSocket(listener_);
+}
+
+bool Server::listen(std::string& error) {
+  if (!net::startup()) {
+    error = "the socket layer cannot start: " + net::lastErrorText();
+    return false;
+  }
+  sockaddr_storage addr{};
+  int len = 0;
+  if (inet_pton(AF_INET, options_.listen.c_str(), &reinterpret_cast<sockaddr_in&>(addr).sin_addr) == 1) {
+    auto& a4 = reinterpret_cast<sockaddr_in&>(addr);
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(static_cast<uint16_t>(options_.port));
+    len = sizeof a4;
+  } else if (inet_pton(AF_INET6, options_.listen.c_str(), &reinterpret_cast<sockaddr_in6&>(addr).sin6_addr) == 1) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(addr);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(static_cast<uint16_t>(options_.port));
+    len = sizeof a6;
+  } else {
+    error = "--listen needs a numeric IPv4 or IPv6 address, not " + options_.listen;
+    return false;
+  }
+  if (!isLoopback(addr) && !options_.allowRemote) {
+    error = options_.listen + " is not a loopback address; add --allow-remote to listen there";
+    return false;
+  }
+  listener_ = net::openStream(addr.ss_family);
+  if (listener_ == net::kNoSocket || !net::listenOn(listener_, reinterpret_cast<sockaddr*>(&addr), len, 16)) {
+    error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port) + ": " + net::lastErrorText();
+    return false;
+  }
+  port_ = net::localPort(listener_);
+  return true;
+}
+
+void Server::log(int id, const char* dir, const std::string& text) {
+  if (!options_.verbose) return;
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const std::tm t = localTime(seconds);
+  std::fprintf(stderr, "%02d:%02d:%02d.%03ld #%d %s %s\n", t.tm_hour, t.tm_min, t.tm_sec, ms, id, dir, text.c_str());
+}
+
+bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
+
+void Server::accept() {
+  // Out of descriptors, the listening socket stays readable; trying again at once would spin.
+  constexpr double kDescriptorRetryS = 1.0;
+  while (conns_.size() < kMaxConnections) {
+    net::Socket socket = net::kNoSocket;
+    net::Status st = net::acceptOne(listener_, socket);
+    if (st != net::Status::Ok) {
+      if (st == net::Status::NoDescriptors) {
+        log(0, "--", "cannot accept: " + net::lastErrorText() + "; waiting for a connection to close");
+        acceptPausedUntil_ = monotonicSeconds() + kDescriptorRetryS;
+      }
+      return;
+    }
+    int id = nextId_++;
+    if (inst_.hangsUpOnAccept()) {
+      log(id, "--", "hung up on purpose");
+      net::closeSocket(socket);
+      continue;
+    }
+    net::setNoDelay(socket, true);
+    auto c = std::make_unique<Connection>(&budget_);
+    c->socket = socket;
+    c->conv.id = id;
+    log(id, "--", "connected");
+    conns_.push_back(std::move(c));
+  }
+}
+
+void Server::readFrom(Connection& c, double now) {
+  // One receive at a time, and none while the lines already queued are more than the parser
+  // holds: the rest waits in the socket, and TCP holds the client back.
+  if (!c.conv.mayReceive()) return;
+  char buf[16384];
+  size_t n = 0;
+  net::Status st = net::receiveSome(c.socket, buf, sizeof buf, n);
+  if (st == net::Status::WouldBlock) return;
+  if (st != net::Status::Ok) {
+    c.closing = true;
+    c.conv.dropOutput();  // nobody is left to read them
+    return;
+  }
+  if (options_.quickAck) net::acknowledgeAtOnce(c.socket);
+  for (size_t i = 0; i < n; ++i) {
+    char ch = buf[i];
+    if (ch == '\n') {
+      if (!c.discarding) {
+        log(c.conv.id, "<", c.in);
+        inst_.receiveLine(c.conv, std::move(c.in));
+        c.wakeAt = now;
+      }
+      c.in.clear();
+      c.discarding = false;
+      continue;
+    }
+    if (c.discarding) continue;
+    if (c.in.size() >= kMaxLineBytes) {
+      inst_.reportOverlongLine(kMaxLineBytes);
+      log(c.conv.id, "<", "(over-long line dropped)");
+      c.in.clear();
+      c.in.shrink_to_fit();
+      c.discarding = true;
+      continue;
+    }
+    c.in += ch;
+  }
+}
+
+void Server::writeTo(Connection& c, double now) {
+  while (!c.conv.out().empty() && c.conv.out().front().notBefore <= now) {
+    const OutChunk& chunk = c.conv.out().front();
+    if (!chunk.bytes.empty()) {
+      size_t n = 0;
+      net::Status st = net::sendSome(c.socket, chunk.bytes.data(), chunk.bytes.size(), n);
+      if (st == net::Status::WouldBlock) return;
+      if (st != net::Status::Ok) {
+        c.closing = true;
+        return;
+      }
+      if (options_.verbose) log(c.conv.id, ">", summary(chunk.bytes.substr(0, n)) + " (" + std::to_string(n) + " bytes)");
+      c.conv.sent(n);
+      if (!chunk.bytes.empty()) return;
+    }
+    bool closeAfter = chunk.closeAfter;
+    c.conv.popChunk();
+    if (closeAfter) {
+      log(c.conv.id, "--", "closing on purpose");
+      c.closing = true;
+      return;
+    }
+  }
+}
+
+void Server::serve(bool (*stopRequested)()) {
+  std::vector<net::Watch> watches;
+  std::uint64_t seenEvents = inst_.events();
+  while (!stopRequested()) {
+    double now = monotonicSeconds();
+    budget_.largeRepliesLeft = 1;
+    for (auto& c : conns_) {
+      if (c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
+      writeTo(*c, now);
+    }
+    // A sweep started or aborted by one connection: whoever waits on the sweep looks again.
+    if (inst_.events() != seenEvents) {
+      seenEvents = inst_.events();
+      for (auto& c : conns_) c->wakeAt = now;
+      continue;
+    }
+    size_t before = conns_.size();
+    std::erase_if(conns_, [&](const std::unique_ptr<Connection>& c) {
+      if (!c->closing) return false;
+      log(c->conv.id, "--", "closed");
+      net::closeSocket(c->socket);
+      return true;
+    });
+    if (conns_.size() < before) acceptPausedUntil_ = 0;  // a descriptor is free again
+
+    double next = std::numeric_limits<double>::infinity();
+    const bool listening = accepting(now);
+    if (!listening && conns_.size() < kMaxConnections) next = acceptPausedUntil_;
+    watches.assign(1, net::Watch{listener_, listening, false, false, false, false});
+    for (auto& c : conns_) {
+      // A client that does not read its replies is not read from either, so that it cannot make
+      // the simulator queue output without bound; nor is one whose queued lines are not run yet.
+      net::Watch w{c->socket, !c->conv.backlogged() && c->conv.mayReceive(), false, false, false, false};
+      if (!c->conv.backlogged()) next = std::min(next, c->wakeAt);
+      if (!c->conv.out().empty()) {
+        if (c->conv.out().front().notBefore <= now) w.write = true;
+        else next = std::min(next, c->conv.out().front().notBefore);
+      }
+      watches.push_back(w);
+    }
+    int waitMs = -1;
+    if (std::isfinite(next)) {
+      // Rounded up, so that the wait never ends just before the moment it waits for.
+      double left = std::max(0.0, next - monotonicSeconds());
+      waitMs = static_cast<int>(std::min(std::ceil(left * 1000.0), 3600.0 * 1000.0));
+    }
+    int n = net::waitForAny(watches.data(), watches.size(), waitMs);
+    if (n <= 0) continue;
+    now = monotonicSeconds();
+    if (watches[0].readable) accept();
+    for (size_t i = 1; i < watches.size(); ++i) {
+      Connection& c = *conns_[i - 1];
+      const net::Watch& w = watches[i];
+      if (w.hungUp && !c.conv.mayReceive()) {
+        c.closing = true;  // gone, and nothing more of it will be read: its replies have no reader
+        c.conv.dropOutput();
+        continue;
+      }
+      if (w.readable || w.hungUp) readFrom(c, now);
+      if (w.writable) writeTo(c, now);
+    }
+  }
+}
+
+}  // namespace sim
