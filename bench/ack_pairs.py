@@ -4,6 +4,7 @@
 median time per pair of each.
 
     ack_pairs.py PATH/TO/vnasim [ROUNDS]
+    ack_pairs.py PATH/TO/vnasim.exe [ROUNDS]      (the Windows build, under wine)
 """
 import statistics
 import subprocess
@@ -16,7 +17,8 @@ PAIRS = 40
 
 
 def median_pair_ms(vnasim, extra, rounds):
-    sim = subprocess.Popen([vnasim, "--port", "0", *extra], stdout=subprocess.PIPE, text=True)
+    command = ["wine", vnasim] if vnasim.endswith(".exe") else [vnasim]
+    sim = subprocess.Popen([*command, "--port", "0", *extra], stdout=subprocess.PIPE, text=True)
     try:
         port = int(sim.stdout.readline().strip().rsplit(":", 1)[1])
         rm = pyvisa.ResourceManager("@py")

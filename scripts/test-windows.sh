@@ -2,7 +2,8 @@
 # Builds the Windows programs and runs their tests under wine: the unit tests and the VISA
 # layer's loopback tests as Windows programs, then the Windows client and vnasim.exe end to end,
 # driven from Linux (same bytes as the Linux client, exit statuses, the lock between two Windows
-# clients, the key wait with a pseudo-terminal as wine's console, Ctrl-C stopping vnasim.exe).
+# clients, the key wait with a pseudo-terminal as wine's console, Ctrl-C stopping vnasim.exe),
+# and vnasim.exe through the third-party clients.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh wine wine64
@@ -23,6 +24,8 @@ wine cmd /c exit >/dev/null 2>&1 || true
 
 ctest --preset windows
 S11_WINDOWS_BIN="$PWD/build-windows/bin" build/bin/wine_client_tests
+# vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
+/usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
 
 # The Windows zip: both programs, the README and the licence; the packed vnasim.exe runs.
 (cd build-windows && rm -f s11sweep-*.zip && cpack -G ZIP >/dev/null)

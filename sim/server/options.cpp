@@ -37,15 +37,24 @@ std::string usage() {
          "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
          "                         per sweep, so every read of a held sweep gives the same trace\n"
          "  --seed N               seed of the noise (default 1)\n"
+         "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
+         "                         default each receive is acknowledged at once, so that a client\n"
+         "                         with Nagle's algorithm on does not wait 40 ms per query)\n"
          "  --fault NAME [SECONDS] misbehave on purpose:\n" +
          faultList() +
          "  --commands             list the SCPI commands vnasim answers, and exit\n"
          "  -v                     log each command and reply to standard error\n"
          "  --help                 this text\n\n"
-         "Sweep time: points x (1 / IF bandwidth + 20 us settling) x the scale; 101 points at 10 kHz\n"
-         "take 12.1 ms. *OPC? and *WAI wait for it; a data query during a sweep waits for its end.\n"
-         "Changing a sweep setting (frequencies, points, sweep type, bandwidth, power, traces,\n"
-         "*RST, SYSTem:PRESet) during a sweep aborts it, as does ABORt; a waiting *OPC? then answers.\n";
+         "Sweep time: with SENS:SWE:TIME:AUTO ON (*RST) points x (1 / IF bandwidth + 20 us settling),\n"
+         "101 points at 10 kHz take 12.12 ms; SENS:SWE:TIME sets a longer one. vnasim takes that time\n"
+         "x the scale. *OPC? and *WAI wait for the sweep; a data query during a sweep waits for its\n"
+         "end. Changing a sweep setting (frequencies, points, sweep type or time, bandwidth, power,\n"
+         "RF output, trigger source, traces, *RST, SYSTem:PRESet) during a sweep aborts it, as does\n"
+         "ABORt; a waiting *OPC? then answers.\n"
+         "Trigger: TRIG:SOUR IMMediate (*RST) sweeps at INIT; BUS and MANual arm at INIT and sweep on\n"
+         "*TRG or TRIG[:IMM] from any connection; EXTernal waits until ABORt (no trigger input).\n"
+         "Status: STAT:OPER bit 3 (8) sweeping, bit 5 (32) waiting for trigger; STAT:QUES bit 3 (8)\n"
+         "RF output off; their summaries are bits 7 and 3 of *STB?. See --commands for the rest.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {

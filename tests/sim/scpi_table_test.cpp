@@ -121,6 +121,12 @@ const Case kCases[] = {
      "\"\"\n",
      "-221,\"Settings conflict;trace a exists\"\n-224,\"Illegal parameter value;no trace b\"\n"
      "-221,\"Settings conflict;no trace selected\"\n-224,\"Illegal parameter value;S99\"\n"},
+    {"the selected trace, deleting one, and the display",
+     {"CALC:PAR:SEL?", "CALC:PAR:DEF 'b',S21", "CALC:PAR:SEL 'b'", "CALC:PAR:SEL?", "CALC:PAR:DEL 'Trc1'",
+      "CALC:PAR:CAT?", "CALC:PAR:DEL 'b'", "CALC:PAR:SEL?;CAT?", "CALC:PAR:DEL 'zz'", "CALC:PAR:DEL",
+      "DISP:ENAB?", "DISP:ENAB OFF", "DISP:ENAB?", "*RST", "DISP:ENAB?;:CALC:PAR:SEL?"},
+     "\"Trc1\"\n\"b\"\n\"b,S21\"\n\"\";\"\"\n1\n0\n1;\"Trc1\"\n",
+     "-224,\"Illegal parameter value;no trace zz\"\n-109,\"Missing parameter;CALC:PAR:DEL\"\n"},
     {"single sweep needs continuous off", {"INIT"}, "", "-213,\"Init ignored;continuous sweep is on\"\n"},
     {"error count and clear", {"FOO", "BAR", "SYST:ERR:COUN?", "*CLS", "SYST:ERR:COUN?"}, "2\n0\n", ""},
     {"event status register", {"FOO", "*ESR?", "*ESR?", "*OPC", "*ESR?"}, "32\n0\n1\n",

@@ -218,6 +218,20 @@ TEST(SimServer, APendingCompletionQueryAnswersWhenTheSweepEndsOrIsAborted) {
   close(b);
 }
 
+TEST(SimServer, ATriggerFromAnotherConnectionAnswersTheWaitingCompletionQuery) {
+  Simulator sim;
+  int a = connectLoopback(sim.port());
+  int b = connectLoopback(sim.port());
+  sendBytes(a, "*RST;:INIT:CONT OFF;:TRIG:SOUR BUS;:SWE:POIN 11;:INIT;*OPC?\n");
+  EXPECT_EQ(readLine(a, 300), "");  // armed, waiting for the trigger
+  EXPECT_EQ(ask(b, "STAT:OPER:COND?\n"), "32\n");
+  sendBytes(b, "*TRG\n");
+  EXPECT_EQ(readLine(a, 5000), "1\n");
+  EXPECT_EQ(ask(b, "STAT:OPER:COND?;EVEN?;:SYST:ERR?\n"), "0;40;0,\"No error\"\n");
+  close(a);
+  close(b);
+}
+
 TEST(SimServer, CommandsBeyondWhatIsQueuedAreHeldBackNotDropped) {
   Simulator sim;
   int fd = connectLoopback(sim.port());

@@ -2,9 +2,11 @@
 """vnasim as automation scripts see it: pyvisa with its pure-Python backend, written the way VNA
 programming guides write them, and scikit-rf writing the Touchstone file that vnasim replays.
 
-    vnasim_pyvisa_test.py PATH/TO/vnasim
+    vnasim_pyvisa_test.py PATH/TO/vnasim [unittest arguments]
+    vnasim_pyvisa_test.py PATH/TO/vnasim.exe ...     (the Windows build, run under wine)
 """
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -15,14 +17,19 @@ import warnings
 import numpy as np
 import pyvisa
 
-VNASIM = None
+VNASIM = None  # the command that starts vnasim
+
+
+def vnasim_command(path):
+    return ["wine", path] if path.endswith(".exe") else [path]
 
 
 class Vnasim:
-    """vnasim on a free port, stopped with SIGTERM; it must stop cleanly."""
+    """vnasim on a free port, stopped as Ctrl-C stops it (wine turns SIGINT into the console's
+    Ctrl-C); it must stop cleanly."""
 
     def __init__(self, *args):
-        self.proc = subprocess.Popen([VNASIM, "--port", "0", *args], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([*VNASIM, "--port", "0", *args], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         if "listening on" not in line:
@@ -37,7 +44,7 @@ class Vnasim:
         return inst
 
     def stop(self):
-        self.proc.terminate()
+        self.proc.send_signal(signal.SIGINT)
         _, err = self.proc.communicate(timeout=5)
         if self.proc.returncode != 0 or "Sanitizer" in err:
             raise AssertionError("vnasim did not stop cleanly: " + err)
@@ -122,6 +129,96 @@ class ScriptsOfTheUsualShape(unittest.TestCase):
         self.assertEqual(int(self.vna.query("*STB?")), 0)  # the ESR read cleared the summary
 
 
+class ControlSubsystems(unittest.TestCase):
+    """Trigger, status registers, trace catalogue, sweep time and RF output, as a programming
+    guide's examples use them."""
+
+    def setUp(self):
+        self.sim = Vnasim()
+        self.vna = self.sim.open()
+        self.vna.write("*RST;*CLS")
+
+    def tearDown(self):
+        self.vna.close()
+        self.sim.stop()
+
+    def test_bus_trigger_from_a_second_session_completes_the_first_sessions_wait(self):
+        self.vna.write("INIT:CONT OFF;:TRIG:SOUR BUS;:SENS:SWE:POIN 201")
+        self.assertEqual(self.vna.query("TRIG:SOUR?"), "BUS")
+        self.vna.write("INIT")
+        self.vna.write("*OPC?")  # answered only once the triggered sweep is over
+        other = self.sim.open()
+        try:
+            self.assertEqual(other.query("STAT:OPER:COND?"), "32")  # waiting for a trigger
+            other.write("*TRG")
+            self.assertEqual(self.vna.read(), "1")
+            self.assertEqual(other.query("SYST:ERR?"), '0,"No error"')
+        finally:
+            other.close()
+        self.vna.write("*TRG")  # nothing armed now
+        self.assertEqual(self.vna.query("SYST:ERR?"), '-211,"Trigger ignored;no sweep waits for a trigger"')
+
+    def test_polling_the_sweeping_bit_of_a_sweep_of_set_time(self):
+        self.vna.write("INIT:CONT OFF;:SENS:SWE:TIME 0.4")
+        self.assertEqual(float(self.vna.query("SENS:SWE:TIME?")), 0.4)
+        self.assertEqual(self.vna.query("SENS:SWE:TIME:AUTO?"), "0")
+        self.vna.write("INIT")
+        t0 = time.monotonic()
+        polls = 0
+        while int(self.vna.query("STAT:OPER:COND?")) & 8:
+            polls += 1
+            self.assertLess(time.monotonic() - t0, 5)
+            time.sleep(0.02)
+        self.assertGreater(polls, 3)
+        self.assertGreaterEqual(time.monotonic() - t0, 0.4)  # it sweeps for the time it was given
+
+    def test_service_request_summary_polled_through_the_status_byte(self):
+        # The usual "tell me when the sweep is done" set-up: latch the falling edge of SWEeping.
+        self.vna.write("INIT:CONT OFF;:STAT:PRES;:STAT:OPER:PTR 0;NTR 8;ENAB 8;*SRE 128")
+        self.vna.write("SENS:SWE:TIME 0.2;:INIT")
+        # A raw socket has no serial poll (pyvisa-py's read_stb refuses it): *STB? asks instead.
+        def stb():
+            return int(self.vna.query("*STB?"))
+        t0 = time.monotonic()
+        while not stb() & 128:
+            self.assertLess(time.monotonic() - t0, 5)
+            time.sleep(0.01)
+        self.assertEqual(stb() & 64, 64)  # the master summary follows *SRE
+        self.assertEqual(self.vna.query("STAT:OPER:EVEN?"), "8")
+        self.assertEqual(stb() & 192, 0)  # reading the event register cleared it
+
+    def test_trace_catalogue_select_and_delete(self):
+        self.vna.write("CALC:PAR:DEF 'Refl',S11;:CALC:PAR:DEF 'Thru',S21")
+        names = self.vna.query("CALC:PAR:CAT?").strip('"').split(",")
+        self.assertEqual(dict(zip(names[0::2], names[1::2])), {"Trc1": "S11", "Refl": "S11", "Thru": "S21"})
+        self.vna.write("CALC:PAR:SEL 'Thru'")
+        self.assertEqual(self.vna.query("CALC:PAR:SEL?"), '"Thru"')
+        self.vna.write("CALC:PAR:DEL 'Trc1'")
+        self.assertEqual(self.vna.query("CALC:PAR:CAT?"), '"Refl,S11,Thru,S21"')
+        self.vna.write("CALC:PAR:DEL 'Trc1'")
+        self.assertEqual(int(self.vna.query("SYST:ERR?").split(",")[0]), -224)
+
+    def test_rf_off_reads_the_noise_floor(self):
+        self.vna.write("INIT:CONT OFF;:SENS:SWE:POIN 101;:FORM REAL,64;:OUTP OFF;:INIT")
+        self.assertEqual(self.vna.query("*OPC?;:OUTP?"), "1;0")
+        off = self.vna.query_binary_values("CALC:DATA? SDATA", datatype="d")
+        self.assertLess(max(np.hypot(off[0::2], off[1::2])), 0.01)
+        self.vna.write("OUTP ON;:INIT")
+        self.vna.query("*OPC?")
+        on = self.vna.query_binary_values("CALC:DATA? SDATA", datatype="d")
+        self.assertGreater(max(np.hypot(on[0::2], on[1::2])), 0.5)
+
+    def test_lxi_tools_drive_the_trigger_and_status_commands(self):
+        def lxi(command):
+            run = subprocess.run(["lxi", "scpi", "-a", "127.0.0.1", "-p", str(self.sim.port), "-r", command],
+                                 capture_output=True, text=True, timeout=10)
+            return run.stdout.strip()
+        lxi("INIT:CONT OFF;:TRIG:SOUR MAN;:INIT")
+        self.assertEqual(lxi("TRIG:SOUR?;:STAT:OPER:COND?"), "MAN;32")
+        lxi("TRIG")
+        self.assertEqual(lxi("*OPC?;:STAT:OPER:COND?;:SYST:ERR?"), '1;0;0,"No error"')
+
+
 class TouchstoneReplay(unittest.TestCase):
     def test_a_file_written_by_scikit_rf_plays_back_point_by_point(self):
         warnings.simplefilter("ignore", ResourceWarning)  # scikit-rf leaves the files it reads open
@@ -158,12 +255,12 @@ class TouchstoneReplay(unittest.TestCase):
             path = os.path.join(tmp, "dut.s1p")
             with open(path, "w") as f:
                 f.write("! measured\n# GHz S MA R 75\n1 0.5 10\n")
-            run = subprocess.run([VNASIM, "--port", "0", "--dut", path], capture_output=True, text=True,
+            run = subprocess.run([*VNASIM, "--port", "0", "--dut", path], capture_output=True, text=True,
                                  timeout=10)
             self.assertEqual(run.returncode, 2)
             self.assertIn(path + ":2: the reference impedance is 75 ohm", run.stderr)
 
 
 if __name__ == "__main__":
-    VNASIM = sys.argv.pop(1)
+    VNASIM = vnasim_command(sys.argv.pop(1))
     unittest.main(verbosity=2)
