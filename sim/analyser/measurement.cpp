@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyser/averaging.h"
 #include "analyser/status_registers.h"
+#include "analyser/trace_formats.h"
 
 namespace sim {
 namespace {
@@ -11,6 +13,15 @@ namespace {
 double sigmaOf(double noiseDb) { return std::pow(10.0, noiseDb / 20.0) / std::sqrt(2.0); }
 
 bool sweepsOnTrigger(const Settings& s) { return s.trigger != TriggerSource::Immediate; }
+
+std::vector<double> frequencyAxis(double startHz, double stopHz, int points, bool logSweep) {
+  std::vector<double> f(static_cast<size_t>(std::max(points, 0)));
+  for (int i = 0; i < points; ++i) {
+    const double x = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
+    f[static_cast<size_t>(i)] = logSweep ? startHz * std::pow(stopHz / startHz, x) : startHz + x * (stopHz - startHz);
+  }
+  return f;
+}
 
 }  // namespace
 
@@ -30,7 +41,8 @@ double sweepTime(const Settings& s) {
 }
 
 void Measurement::startSweep(const Settings& s, double now) {
-  doneAt_ = now + sweepDuration(s);
+  sweepingCount_ = s.sweepCount;
+  doneAt_ = now + sweepingCount_ * sweepDuration(s);
   sweeping_ = planOf(s);
   pendingTake_ = true;
   armed_ = false;
@@ -75,57 +87,70 @@ int Measurement::operationCondition(const Settings& s, double now) const {
   return c;
 }
 
-void Measurement::take(const Plan& plan, double now) {
-  trace_.resize(static_cast<size_t>(plan.points));
-  for (int i = 0; i < plan.points; ++i) {
-    const double x = plan.points > 1 ? static_cast<double>(i) / (plan.points - 1) : 0.0;
-    const double f = plan.logSweep ? plan.startHz * std::pow(plan.stopHz / plan.startHz, x)
-                                   : plan.startHz + x * (plan.stopHz - plan.startHz);
-    // RF off: nothing reaches the device, and the receiver sees its own noise floor.
-    std::complex<double> s = plan.rfOn ? device_->s11(f) : 0.0;
-    const double sigma = plan.rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb);
-    if (sigma > 0) {
-      std::normal_distribution<double> n(0.0, sigma);
-      const double re = n(rng_);
-      const double im = n(rng_);
-      s += std::complex<double>(re, im);
-      if (std::abs(s) > 1.0) s /= std::abs(s);  // a passive device never reflects more than it gets
+std::vector<double> sweepFrequencies(const Settings& s) {
+  return frequencyAxis(s.startHz, s.stopHz, s.points, s.logSweep);
+}
+
+void Measurement::take(const Plan& plan, long long sweeps, int averageCount, double now) {
+  const std::vector<double> frequencies = frequencyAxis(plan.startHz, plan.stopHz, plan.points, plan.logSweep);
+  const bool sameTraces = held_ == plan && traces_[0].size() == frequencies.size();
+  const AverageStep step = foldSweeps(sameTraces ? averaged_ : 0, averageCount, sweeps);
+  // RF off: nothing reaches the device, and the receiver sees its own noise floor.
+  const double sigma = (plan.rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * step.noise;
+  std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
+  for (auto& t : traces_) t.resize(frequencies.size());
+  for (size_t i = 0; i < frequencies.size(); ++i) {
+    const SMatrix device = plan.rfOn ? device_->sParameters(frequencies[i]) : SMatrix{};
+    for (int k = 0; k < kSParameterCount; ++k) {
+      std::complex<double>& v = traces_[k][i];
+      v = step.keep * v + (1 - step.keep) * device[k];
+      if (sigma > 0) {
+        const double re = noise(rng_);
+        const double im = noise(rng_);
+        v += std::complex<double>(re, im);
+      }
+      if (std::abs(v) > 1.0) v /= std::abs(v);  // a passive device never returns more than it gets
     }
-    trace_[static_cast<size_t>(i)] = s;
   }
   held_ = plan;
   heldAt_ = now;
+  averaged_ = step.in;
 }
 
-const std::vector<std::complex<double>>& Measurement::trace(const Settings& s, double now) {
+const Trace4& Measurement::traces(const Settings& s, double now) {
+  const int count = s.effectiveAverageCount();
   if (pendingTake_ && !running(now)) {
     pendingTake_ = false;
-    take(sweeping_, doneAt_);
+    take(sweeping_, sweepingCount_, count, doneAt_);
   }
-  const bool stale = !(held_ == planOf(s));
-  // Sweeping continuously, the trace is renewed once per sweep; without noise a new sweep of the
-  // same plan would give the same values, so it is not taken again.
-  // Triggered sweeps are taken when they complete, above.
+  const bool stale = !(held_ == planOf(s)) || traces_[0].size() != static_cast<size_t>(s.points);
+  // Sweeping continuously, the traces are renewed once per sweep: every sweep time that has
+  // passed is one more sweep. Without noise a new sweep of the same plan would give the same
+  // values, so it is not taken again. Triggered sweeps are taken when they complete, above.
   const bool noisy = noiseSigma_ > 0 || !s.rfOn;
-  const bool nextSweep = s.continuous && !sweepsOnTrigger(s) && noisy && now >= heldAt_ + sweepDuration(s);
-  if (stale || nextSweep) take(planOf(s), now);
-  return trace_;
+  const double duration = sweepDuration(s);
+  if (stale) {
+    take(planOf(s), 1, count, now);
+  } else if (s.continuous && !sweepsOnTrigger(s) && noisy && now >= heldAt_ + duration) {
+    const long long sweeps = duration > 0 ? static_cast<long long>((now - heldAt_) / duration) : 1;
+    take(planOf(s), sweeps, count, duration > 0 ? heldAt_ + static_cast<double>(sweeps) * duration : now);
+  }
+  return traces_;
 }
 
 DataReply readTrace(const Settings& s, Measurement& meas, bool formatted, double now) {
-  DataReply d{{}, formatted ? 1 : 2, s.format, s.swapped};
-  const std::string param = s.selectedParameter();
-  const bool reflection = param == "S11" || param == "S22";
-  const std::vector<std::complex<double>>& trace = meas.trace(s, now);
-  d.values.reserve(trace.size() * static_cast<size_t>(d.valuesPerPoint));
+  const Trace* selected = s.selectedTrace();
+  const std::vector<std::complex<double>>& trace = meas.traces(s, now)[selected->parameter];
+  DataReply d{{}, 2, s.format, s.swapped};
+  if (formatted) {
+    d.valuesPerPoint = valuesPerPoint(selected->format);
+    d.values = formatTrace(trace, sweepFrequencies(s), selected->format);
+    return d;
+  }
+  d.values.reserve(trace.size() * 2);
   for (std::complex<double> v : trace) {
-    if (!reflection) v = 0.0;
-    if (formatted) {
-      d.values.push_back(20 * std::log10(std::max(std::abs(v), 1e-10)));
-    } else {
-      d.values.push_back(v.real());
-      d.values.push_back(v.imag());
-    }
+    d.values.push_back(v.real());
+    d.values.push_back(v.imag());
   }
   return d;
 }

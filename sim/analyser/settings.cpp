@@ -1,5 +1,7 @@
 #include "analyser/settings.h"
 
+#include <utility>
+
 namespace sim {
 
 void Settings::reset() {
@@ -14,16 +16,21 @@ void Settings::reset() {
   sweepTimeAuto = true;
   rfOn = true;
   displayOn = true;
+  averaging = false;
+  averageCount = static_cast<int>(kAverageCountRange.def);
+  sweepCount = static_cast<int>(kSweepCountRange.def);
   format = DataFormat::Ascii;
   swapped = true;
-  traces = {{"Trc1", "S11"}};
+  traces = {{"Trc1", kS11, DisplayFormat::LogMagnitude}};
   selected = "Trc1";
 }
 
-std::string Settings::selectedParameter() const {
+const Trace* Settings::selectedTrace() const {
   for (const Trace& t : traces)
-    if (t.name == selected) return t.parameter;
-  return {};
+    if (t.name == selected) return &t;
+  return nullptr;
 }
+
+Trace* Settings::selectedTrace() { return const_cast<Trace*>(std::as_const(*this).selectedTrace()); }
 
 }  // namespace sim

@@ -4,13 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "devices/device_model.h"
 #include "scpi/block_encoding.h"
 
 namespace sim {
 
+// How a trace's formatted data (FDATA) shows its S-parameter; each trace keeps its own.
+enum class DisplayFormat { LogMagnitude, LinearMagnitude, Phase, UnwrappedPhase, Real, Imaginary, Swr, Smith, Polar,
+                           GroupDelay };
+
 struct Trace {
   std::string name;
-  std::string parameter;  // S11, S21, S12 or S22
+  SParameter parameter = kS11;
+  DisplayFormat format = DisplayFormat::LogMagnitude;
 };
 
 // Where the trigger that starts an armed sweep comes from. BUS: *TRG or TRIGger:IMMediate;
@@ -30,14 +36,20 @@ struct Settings {
   double sweepTimeS = 0;      // the time asked for with AUTO off; never below that shortest
   bool rfOn = true;           // OUTPut:STATe
   bool displayOn = true;      // DISPlay:ENABle: kept, and shown nowhere
+  bool averaging = false;
+  int averageCount = 0;
+  int sweepCount = 0;  // sweeps of one INITiate
   DataFormat format = DataFormat::Ascii;
   bool swapped = true;  // least significant byte first
   std::vector<Trace> traces;
   std::string selected;
 
   void reset();  // the *RST state
-  // The parameter of the selected trace; empty when none is selected.
-  std::string selectedParameter() const;
+  // The selected trace; null when none is.
+  const Trace* selectedTrace() const;
+  Trace* selectedTrace();
+  // What one averaging step weighs: 1 with averaging off.
+  int effectiveAverageCount() const { return averaging ? averageCount : 1; }
 };
 
 // A numeric setting's range and *RST value; MINimum, MAXimum and DEFault name them.
@@ -52,5 +64,7 @@ constexpr NumericRange kPointsRange{2, 100001, 201};
 constexpr NumericRange kBandwidthRange{10, 1e6, 1e4};
 constexpr NumericRange kPowerRange{-80, 20, 0};
 constexpr double kMaxSweepTimeS = 86400;
+constexpr NumericRange kAverageCountRange{1, 10000, 16};
+constexpr NumericRange kSweepCountRange{1, 10000, 1};
 
 }  // namespace sim

@@ -14,7 +14,7 @@ namespace sim {
 namespace {
 
 constexpr double kReferenceOhms = 50.0;
-// A file larger than this is no plausible one-port measurement; refusing it keeps start-up bounded.
+// A file larger than this is no plausible measurement; refusing it keeps start-up bounded.
 constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
 
 enum class Pair { MagnitudeAngle, DecibelAngle, RealImaginary };
@@ -156,12 +156,17 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
       }
       numbers.push_back(v);
       if (numbers.size() == perPoint) {
-        const std::complex<double> s11 = toComplex(options.pair, numbers[1], numbers[2]);
-        if (!std::isfinite(s11.real()) || !std::isfinite(s11.imag())) {
-          error = fail(pointLine, "S11 of this point is beyond any finite number (its magnitude overflows)");
-          return false;
+        // Each pair in the file's order: S11, then S21 S12 S22 in a 2-port file.
+        SMatrix point = onePort(0.0);
+        for (int k = 0; k < ports * ports; ++k) {
+          point[k] = toComplex(options.pair, numbers[1 + 2 * k], numbers[2 + 2 * k]);
+          if (!std::isfinite(point[k].real()) || !std::isfinite(point[k].imag())) {
+            error = fail(pointLine, std::string(sParameterName(static_cast<SParameter>(k))) +
+                                        " of this point is beyond any finite number (its magnitude overflows)");
+            return false;
+          }
         }
-        out.push_back({pointHz, s11});
+        out.push_back({pointHz, point});
         numbers.clear();
       }
     }
@@ -210,15 +215,17 @@ bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, 
   return true;
 }
 
-std::complex<double> TouchstoneDevice::s11(double f) const {
-  if (f <= points_.front().frequencyHz) return points_.front().s11;
-  if (f >= points_.back().frequencyHz) return points_.back().s11;
+SMatrix TouchstoneDevice::sParameters(double f) const {
+  if (f <= points_.front().frequencyHz) return points_.front().s;
+  if (f >= points_.back().frequencyHz) return points_.back().s;
   auto hi = std::upper_bound(points_.begin(), points_.end(), f,
                              [](double v, const TouchstonePoint& p) { return v < p.frequencyHz; });
   auto lo = hi - 1;
   const double x = (f - lo->frequencyHz) / (hi->frequencyHz - lo->frequencyHz);
+  SMatrix s;
   // Weighted, not lo + x * (hi - lo): the difference of two large values could overflow.
-  return (1 - x) * lo->s11 + x * hi->s11;
+  for (int k = 0; k < kSParameterCount; ++k) s[k] = (1 - x) * lo->s[k] + x * hi->s[k];
+  return s;
 }
 
 }  // namespace sim

@@ -12,11 +12,11 @@ namespace sim {
 
 struct TouchstonePoint {
   double frequencyHz;
-  std::complex<double> s11;
+  SMatrix s;  // of a 1-port file: its S11, with port 2 open (onePort)
 };
 
-// Parses the text of a file with the given number of ports (1 or 2; of a 2-port file, S11 is
-// kept). False on a malformed file, with "LINE: what is wrong" in error.
+// Parses the text of a file with the given number of ports (1 or 2). False on a malformed file,
+// with "LINE: what is wrong" in error.
 bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoint>& out, std::string& error);
 
 // Reads a file; its ports come from the name's extension (.s1p or .s2p, any case). False with
@@ -29,7 +29,7 @@ bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, 
 class TouchstoneDevice : public DeviceModel {
  public:
   explicit TouchstoneDevice(std::vector<TouchstonePoint> points) : points_(std::move(points)) {}
-  std::complex<double> s11(double frequencyHz) const override;
+  SMatrix sParameters(double frequencyHz) const override;
 
  private:
   std::vector<TouchstonePoint> points_;  // at least one, frequencies strictly rising

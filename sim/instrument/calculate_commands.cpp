@@ -1,7 +1,7 @@
 // CALCulate and FORMat: the traces and how their data leaves.
 #include <optional>
 
-#include "ascii.h"
+#include "analyser/trace_formats.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -29,14 +29,13 @@ void parameterDelete(Call& c) {
 void parameterDefine(Call& c) {
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  std::string param = c.params()[1];
-  if (param.size() >= 2 && (param.front() == '\'' || param.front() == '"') && param.back() == param.front())
-    param = param.substr(1, param.size() - 2);  // the SDEFine form quotes the parameter too
-  param = ascii::upperCase(param);
-  if (param != "S11" && param != "S21" && param != "S12" && param != "S22")
-    return c.error(kIllegalParameterValue, c.params()[1]);
+  std::string_view text = c.params()[1];
+  if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
+    text = text.substr(1, text.size() - 2);  // the SDEFine form quotes the parameter too
+  SParameter param;
+  if (!parseSParameter(text, param)) return c.error(kIllegalParameterValue, c.params()[1]);
   if (findTrace(c.settings, name)) return c.error(kSettingsConflict, "trace " + name + " exists");
-  c.settings.traces.push_back({name, param});
+  c.settings.traces.push_back({name, param, DisplayFormat::LogMagnitude});
 }
 
 void parameterSelect(Call& c) {
@@ -49,7 +48,8 @@ void parameterSelect(Call& c) {
 
 void parameterCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.settings.traces) list += (list.empty() ? "" : ",") + t.name + "," + t.parameter;
+  for (const Trace& t : c.settings.traces)
+    list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
   c.reply(quoted(list));
 }
 
@@ -61,18 +61,41 @@ void calculateData(Call& c) {
   if (isWord(c.params()[0], "SDATa")) formatted = false;
   else if (isWord(c.params()[0], "FDATa")) formatted = true;
   else return c.error(kIllegalParameterValue, c.params()[0]);
-  if (c.settings.selectedParameter().empty()) return c.error(kSettingsConflict, "no trace selected");
+  const Trace* trace = c.settings.selectedTrace();
+  if (!trace) return c.error(kSettingsConflict, "no trace selected");
   if (c.meas.running(c.now)) {
     c.retryAt = c.meas.completesAt();  // the data of a sweep in progress is not complete yet
     return;
   }
-  const size_t values = static_cast<size_t>(c.settings.points) * (formatted ? 1 : 2);
+  const int perPoint = formatted ? valuesPerPoint(trace->format) : 2;
+  const size_t values = static_cast<size_t>(c.settings.points) * static_cast<size_t>(perPoint);
   if (!c.conv.claimReply(estimatedUnitBytes(values, c.settings.format))) {
     c.retryAt = c.now + kOutputRetryS;
     return;
   }
   DataReply d = readTrace(c.settings, c.meas, formatted, c.now);
   if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(std::move(*unit));
+}
+
+void displayFormat(Call& c) {
+  Trace* trace = c.settings.selectedTrace();
+  if (!trace) return c.error(kSettingsConflict, "no trace selected");
+  if (c.unit.query) return c.reply(formatShortName(trace->format));
+  if (!parseDisplayFormat(c.params()[0], trace->format)) c.error(kIllegalParameterValue, c.params()[0]);
+}
+
+// The stimulus values: one frequency per point, in the data format. A plain reply: the faults
+// that shape trace data leave it alone.
+void stimulusValues(Call& c) {
+  if (c.meas.running(c.now)) {
+    c.retryAt = c.meas.completesAt();  // as for the trace: the axis of the sweep in progress
+    return;
+  }
+  if (!c.conv.claimReply(estimatedUnitBytes(static_cast<size_t>(c.settings.points), c.settings.format))) {
+    c.retryAt = c.now + kOutputRetryS;
+    return;
+  }
+  c.reply(encodeUnit({sweepFrequencies(c.settings), 1, c.settings.format, c.settings.swapped}));
 }
 
 void formatData(Call& c) {
@@ -106,7 +129,11 @@ constexpr CommandRow kRows[] = {
      "'<name>','S11'", nullptr, true},
     {"CALCulate#:PARameter:SELect", "CALCULATE:PARAMETER:SELECT", Allows::Both, 1, parameterSelect, "'<name>'"},
     {"CALCulate#:PARameter:CATalog", "CALCULATE:PARAMETER:CATALOG", Allows::Query, 0, parameterCatalog, ""},
+    {"CALCulate#:FORMat", "CALCULATE:FORMAT", Allows::Both, 1, displayFormat,
+     "MLOGarithmic|MLINear|PHASe|UPHase|REAL|IMAGinary|SWR|SMITh|POLar|GDELay"},
     {"CALCulate#:DATA", "CALCULATE:DATA", Allows::Query, 1, calculateData, "SDATa|FDATa"},
+    {"CALCulate#:X[:VALues]", "CALCULATE:X:VALUES", Allows::Query, 0, stimulusValues, ""},
+    {"[SENSe#]:FREQuency:DATA", "SENSE:FREQUENCY:DATA", Allows::Query, 0, stimulusValues, ""},
     {"FORMat[:DATA]", "FORMAT:DATA", Allows::Both, -1, formatData, "ASCii[,0]|REAL,32|REAL,64"},
     {"FORMat:BORDer", "FORMAT:BORDER", Allows::Both, 1, formatBorder, "NORMal|SWAPped"},
 };

@@ -12,7 +12,7 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 
 std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
   if (config.device) return config.device;
-  return std::make_shared<LineTerminatedLoad>(config.load);
+  return makeBuiltInDevice(config.builtIn);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "analyser/conversation.h"
 #include "devices/device_model.h"
-#include "devices/dut_model.h"
+#include "devices/built_in_devices.h"
 #include "analyser/faults.h"
 #include "analyser/measurement.h"
 #include "analyser/settings.h"
@@ -17,8 +17,8 @@ namespace sim {
 
 struct SimConfig {
   double sweepTimeScale = 1.0;
-  LoadKind load = LoadKind::SeriesRlc;
-  std::shared_ptr<const DeviceModel> device;  // a replayed file; null: the built-in load
+  DeviceKind builtIn = DeviceKind::SeriesRlc;
+  std::shared_ptr<const DeviceModel> device;  // a replayed file; null: the built-in device
   double noiseDb = 0;
   unsigned long long seed = 1;
   ActiveFault fault;

@@ -97,6 +97,30 @@ void sweepTimeAuto(Call& c) {
   c.settings.sweepTimeAuto = on;
 }
 
+// ---- averaging and sweeps per INITiate ------------------------------------------------------------
+
+void averageState(Call& c) {
+  if (c.unit.query) return c.reply(flag(c.settings.averaging));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  if (on && !c.settings.averaging) c.meas.clearAverage();  // switched on, it starts afresh
+  c.settings.averaging = on;
+}
+
+void averageCount(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.settings.averageCount));
+  double v;
+  if (settingValue(c, Unit::None, kAverageCountRange, v)) c.settings.averageCount = static_cast<int>(std::lround(v));
+}
+
+void averageClear(Call& c) { c.meas.clearAverage(); }
+
+void sweepCount(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.settings.sweepCount));
+  double v;
+  if (settingValue(c, Unit::None, kSweepCountRange, v)) c.settings.sweepCount = static_cast<int>(std::lround(v));
+}
+
 void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
   static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
@@ -124,6 +148,11 @@ constexpr CommandRow kRows[] = {
      sweepTimeRange},
     {"[SENSe#]:SWEep:TIME:AUTO", "SENSE:SWEEP:TIME:AUTO", Allows::Both, 1, sweepTimeAuto, "ON|OFF|1|0", nullptr,
      true},
+    {"[SENSe#]:SWEep:COUNt", "SENSE:SWEEP:COUNT", Allows::Both, 1, sweepCount, "<1..10000>", &kSweepCountRange},
+    {"[SENSe#]:AVERage[:STATe]", "SENSE:AVERAGE:STATE", Allows::Both, 1, averageState, "ON|OFF|1|0"},
+    {"[SENSe#]:AVERage:COUNt", "SENSE:AVERAGE:COUNT", Allows::Both, 1, averageCount, "<1..10000>",
+     &kAverageCountRange},
+    {"[SENSe#]:AVERage:CLEar", "SENSE:AVERAGE:CLEAR", Allows::Command, 0, averageClear, ""},
     {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange,
      true},
     {"[SENSe#]:BWIDth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange, true},

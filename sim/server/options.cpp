@@ -27,15 +27,16 @@ bool looksLikeTouchstone(std::string_view name) {
 
 std::string usage() {
   return std::string("usage: vnasim [options]\n"
-                     "A simulated vector network analyser: a SCPI server on a raw TCP socket, one S11 port.\n\n"
+                     "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket.\n\n"
                      "  --port N               TCP port (default 8888; 0 picks a free one)\n"
                      "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
                      "  --allow-remote         allow --listen on an address beyond loopback\n"
                      "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
                      "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
-         builtInModelsHelp() +
+         builtInDevicesHelp() +
          "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
-         "                         per sweep, so every read of a held sweep gives the same trace\n"
+         "                         per sweep for each S-parameter, so every read of a held sweep\n"
+         "                         gives the same trace\n"
          "  --seed N               seed of the noise (default 1)\n"
          "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
          "                         default each receive is acknowledged at once, so that a client\n"
@@ -54,7 +55,14 @@ std::string usage() {
          "Trigger: TRIG:SOUR IMMediate (*RST) sweeps at INIT; BUS and MANual arm at INIT and sweep on\n"
          "*TRG or TRIG[:IMM] from any connection; EXTernal waits until ABORt (no trigger input).\n"
          "Status: STAT:OPER bit 3 (8) sweeping, bit 5 (32) waiting for trigger; STAT:QUES bit 3 (8)\n"
-         "RF output off; their summaries are bits 7 and 3 of *STB?. See --commands for the rest.\n";
+         "RF output off; their summaries are bits 7 and 3 of *STB?.\n"
+         "Traces: one sweep measures S11, S21, S12 and S22; CALC:PAR:DEF picks one per trace, and\n"
+         "CALC:FORM (MLOG MLIN PHAS UPH REAL IMAG SWR SMIT POL GDEL) sets what its FDATA shows.\n"
+         "SENS:FREQ:DATA? and CALC:X? give the frequency of each point.\n"
+         "Averaging: with SENS:AVER ON the trace is the mean of the sweeps since the last\n"
+         "SENS:AVER:CLE, up to SENS:AVER:COUN of them; beyond that each new sweep enters with weight\n"
+         "1/COUN (an exponential running mean). SENS:SWE:COUN n makes one INIT run n sweeps.\n"
+         "See --commands for every command.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -104,9 +112,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
           return false;
         }
         o.config.device = std::make_shared<TouchstoneDevice>(std::move(points));
-      } else if (!parseLoadKind(v, o.config.load)) {
+      } else if (!parseDeviceKind(v, o.config.builtIn)) {
         error = "unknown --dut " + std::string(v) +
-                ": name a built-in device (series-rlc, parallel-rlc, open, short, match) or a .s1p/.s2p file";
+                ": name a built-in device (series-rlc, parallel-rlc, open, short, match, through, band-pass) or a "
+                ".s1p/.s2p file";
         return false;
       }
     } else if (a == "--noise") {

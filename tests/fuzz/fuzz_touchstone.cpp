@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (!(points[i].frequencyHz > points[i - 1].frequencyHz)) __builtin_trap();
   sim::TouchstoneDevice dut(std::move(points));
   for (double f : {0.0, 1e3, 1e6, 1e9, 5e9, 2e10}) {
-    std::complex<double> s = dut.s11(f);
-    if (std::isnan(s.real()) || std::isnan(s.imag())) __builtin_trap();
+    for (std::complex<double> s : dut.sParameters(f))
+      if (std::isnan(s.real()) || std::isnan(s.imag())) __builtin_trap();
   }
   return 0;
 }

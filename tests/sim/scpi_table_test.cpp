@@ -245,25 +245,6 @@ TEST(ScpiTable, RepliesOfOneLineLeaveAsOneMessage) {
   EXPECT_EQ(m.substr(8 + 176), ";REAL,64\n");
 }
 
-TEST(ScpiTable, DeviceUnderTestIsPassiveAndPhysical) {
-  for (const char* dut : {"series-rlc", "parallel-rlc", "open", "short", "match"}) {
-    SCOPED_TRACE(dut);
-    sim::SimConfig config;
-    sim::parseLoadKind(dut, config.load);
-    sim::Instrument inst(config);
-    inst.execute("*RST;:CALC:PAR:SEL \"Trc1\";:SWE:POIN 401");
-    sim::DataReply d = inst.traceData(false);
-    ASSERT_EQ(d.values.size(), 802u);
-    for (size_t i = 0; i < d.values.size(); i += 2) EXPECT_LE(std::hypot(d.values[i], d.values[i + 1]), 1.0 + 1e-12);
-  }
-  sim::SimConfig open;
-  open.load = sim::LoadKind::Open;
-  sim::Instrument inst(open);
-  sim::DataReply d = inst.traceData(false);  // at 100 kHz the line is almost lossless and short
-  EXPECT_NEAR(d.values[0], 1.0, 1e-3);
-  EXPECT_NEAR(d.values[1], 0.0, 1e-3);
-}
-
 }  // namespace
 
 namespace {

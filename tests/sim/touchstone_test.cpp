@@ -40,8 +40,8 @@ TEST(Touchstone, ReadsUnitsFormatsCommentsAndTwoPortFiles) {
     ASSERT_TRUE(sim::parseTouchstone(c.text, c.ports, points, error)) << error;
     ASSERT_EQ(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[1].frequencyHz, c.f1Hz);
-    EXPECT_NEAR(points[1].s11.real(), c.re1, 1e-12);
-    EXPECT_NEAR(points[1].s11.imag(), c.im1, 1e-12);
+    EXPECT_NEAR(points[1].s[sim::kS11].real(), c.re1, 1e-12);
+    EXPECT_NEAR(points[1].s[sim::kS11].imag(), c.im1, 1e-12);
   }
 }
 
@@ -78,8 +78,33 @@ TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
   }
 }
 
+TEST(Touchstone, TwoPortFilesGiveAllFourParametersInTheFormatsOrder) {
+  // S11 S21 S12 S22 per line, here all different, so that a swap shows.
+  const char* text = "# MHz S RI R 50\n"
+                     "100 0.1 0.0 0.2 0.0 0.3 0.0 0.4 0.0\n"
+                     "300 0.5 0.1 0.6 0.2 0.7 0.3 0.8 0.4\n";
+  std::vector<TouchstonePoint> points;
+  std::string error;
+  ASSERT_TRUE(sim::parseTouchstone(text, 2, points, error)) << error;
+  sim::TouchstoneDevice dut(std::move(points));
+  const sim::SMatrix mid = dut.sParameters(200e6);  // halfway in re and im
+  const double want[4][2] = {{0.3, 0.05}, {0.4, 0.1}, {0.5, 0.15}, {0.6, 0.2}};
+  for (int k = 0; k < sim::kSParameterCount; ++k) {
+    SCOPED_TRACE(sim::sParameterName(static_cast<sim::SParameter>(k)));
+    EXPECT_NEAR(mid[k].real(), want[k][0], 1e-15);
+    EXPECT_NEAR(mid[k].imag(), want[k][1], 1e-15);
+  }
+  // A one-port file's device has port 2 open and no transmission.
+  ASSERT_TRUE(sim::parseTouchstone("1 0.5 0\n", 1, points, error)) << error;
+  EXPECT_EQ(sim::TouchstoneDevice(points).sParameters(1e9), sim::onePort(0.5));
+  // The parameter that overflows is named.
+  EXPECT_FALSE(sim::parseTouchstone("# GHz S DB R 50\n1 -3 0 4550390 0 -3 0 -3 0\n", 2, points, error));
+  EXPECT_EQ(error, "2: S21 of this point is beyond any finite number (its magnitude overflows)");
+}
+
 TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
-  sim::TouchstoneDevice dut({{1e9, {0.2, -0.4}}, {2e9, {0.6, 0.0}}, {4e9, {-0.6, 0.8}}});
+  sim::TouchstoneDevice dut({{1e9, sim::onePort({0.2, -0.4})}, {2e9, sim::onePort({0.6, 0.0})},
+                             {4e9, sim::onePort({-0.6, 0.8})}});
   struct Case {
     double f, re, im;
   };
@@ -90,14 +115,14 @@ TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f);
-    EXPECT_NEAR(dut.s11(c.f).real(), c.re, 1e-15);
-    EXPECT_NEAR(dut.s11(c.f).imag(), c.im, 1e-15);
+    EXPECT_NEAR(dut.sParameters(c.f)[sim::kS11].real(), c.re, 1e-15);
+    EXPECT_NEAR(dut.sParameters(c.f)[sim::kS11].imag(), c.im, 1e-15);
   }
   // The largest values a file may hold interpolate without overflow.
   const double big = std::numeric_limits<double>::max();
-  sim::TouchstoneDevice extreme({{1e9, {-big, big}}, {2e9, {big, -big}}});
-  EXPECT_TRUE(std::isfinite(extreme.s11(1.5e9).real()));
-  EXPECT_TRUE(std::isfinite(extreme.s11(1.25e9).imag()));
+  sim::TouchstoneDevice extreme({{1e9, sim::onePort({-big, big})}, {2e9, sim::onePort({big, -big})}});
+  EXPECT_TRUE(std::isfinite(extreme.sParameters(1.5e9)[sim::kS11].real()));
+  EXPECT_TRUE(std::isfinite(extreme.sParameters(1.25e9)[sim::kS11].imag()));
 }
 
 }  // namespace

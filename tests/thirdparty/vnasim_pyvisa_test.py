@@ -219,6 +219,128 @@ class ControlSubsystems(unittest.TestCase):
         self.assertEqual(lxi("*OPC?;:STAT:OPER:COND?;:SYST:ERR?"), '1;0;0,"No error"')
 
 
+def read_network(vna, names, frequencies):
+    """The traces named, S11 S21 S12 S22, as scikit-rf's two-port network, read as a script does:
+    one complex trace per parameter from the same held sweep."""
+    import skrf as rf
+    s = np.zeros((len(frequencies), 2, 2), dtype=complex)
+    for (m, n), name in zip(((0, 0), (1, 0), (0, 1), (1, 1)), names):
+        vna.write(f"CALC:PAR:SEL '{name}'")
+        data = vna.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=False)
+        s[:, m, n] = np.array(data[0::2]) + 1j * np.array(data[1::2])
+    return rf.Network(frequency=rf.Frequency.from_f(frequencies, unit="Hz"), s=s, z0=50)
+
+
+def define_four_traces(vna):
+    vna.write("CALC:PAR:DEL:ALL")
+    for name in ("S11", "S21", "S12", "S22"):
+        vna.write(f"CALC:PAR:DEF 'm{name}',{name}")
+    return [f"m{name}" for name in ("S11", "S21", "S12", "S22")]
+
+
+class TwoPortMeasurements(unittest.TestCase):
+    """Two-port replay, display formats, the frequency axis and averaging, read with pyvisa-py
+    and checked with scikit-rf's own conversions."""
+
+    def setUp(self):
+        warnings.simplefilter("ignore", ResourceWarning)  # scikit-rf leaves the files it reads open
+
+    def test_a_two_port_file_written_by_scikit_rf_plays_back_all_four_parameters(self):
+        import skrf as rf
+        freq = rf.Frequency(1.0, 6.0, 26, unit="GHz")
+        f = freq.f
+        s = np.zeros((len(f), 2, 2), dtype=complex)
+        s[:, 0, 0] = 0.2 * np.exp(-1j * f / 1e9)
+        s[:, 1, 0] = 0.8 * np.exp(-2j * np.pi * f * 0.3e-9)   # S21 and S12 differ, so a swap shows
+        s[:, 0, 1] = 0.1 * np.exp(-2j * np.pi * f * 0.1e-9)
+        s[:, 1, 1] = -0.3 + 0.05j * f / 1e9
+        fx = np.linspace(500e6, 7e9, 131)  # beyond the file at both ends
+        with tempfile.TemporaryDirectory() as tmp:
+            for form in ("ri", "ma", "db"):
+                rf.Network(frequency=freq, s=s, z0=50, name="dut").write_touchstone(
+                    os.path.join(tmp, "dut_" + form), form=form)
+                path = os.path.join(tmp, "dut_" + form + ".s2p")
+                stored = rf.Network(path)
+                sim = Vnasim("--sweep-time-scale", "0", "--dut", path)
+                try:
+                    vna = sim.open()
+                    vna.write("*RST;:INIT:CONT OFF;:SENS:FREQ:STAR 500MHz;STOP 7GHz;:SENS:SWE:POIN 131")
+                    vna.write("FORM REAL,64;:FORM:BORD SWAP")
+                    names = define_four_traces(vna)
+                    vna.write("INIT")
+                    vna.query("*OPC?")
+                    axis = vna.query_binary_values("SENS:FREQ:DATA?", datatype="d", container=np.array)
+                    got = read_network(vna, names, axis)
+                    vna.close()
+                finally:
+                    sim.stop()
+                np.testing.assert_allclose(axis, fx, rtol=1e-12, err_msg=form)
+                for m, n in ((0, 0), (1, 0), (0, 1), (1, 1)):
+                    want = (np.interp(fx, stored.f, stored.s[:, m, n].real)
+                            + 1j * np.interp(fx, stored.f, stored.s[:, m, n].imag))
+                    np.testing.assert_allclose(got.s[:, m, n], want, rtol=0, atol=1e-9,
+                                               err_msg=f"{form} S{m + 1}{n + 1}")
+
+    def test_fdata_in_each_format_agrees_with_scikit_rf(self):
+        sim = Vnasim("--sweep-time-scale", "0", "--dut", "band-pass", "--noise", "-70")
+        try:
+            vna = sim.open()
+            vna.write("*RST;:INIT:CONT OFF;:SENS:FREQ:STAR 8GHz;STOP 12GHz;:SENS:SWE:POIN 201")
+            vna.write("FORM REAL,64;:FORM:BORD SWAP")
+            names = define_four_traces(vna)
+            vna.write("INIT")
+            vna.query("*OPC?")
+            axis = vna.query_binary_values("CALC:X?", datatype="d", container=np.array)
+            net = read_network(vna, names, axis)
+            np.testing.assert_allclose(net.f, np.linspace(8e9, 12e9, 201))
+            np.testing.assert_allclose(net.s[:, 1, 0], net.s[:, 0, 1], atol=3e-3)  # reciprocal, each its own noise
+
+            def fdata(name, fmt):
+                vna.write(f"CALC:PAR:SEL '{name}';:CALC:FORM {fmt}")
+                self.assertEqual(vna.query("CALC:FORM?"), fmt)
+                return vna.query_binary_values("CALC:DATA? FDATA", datatype="d", container=np.array)
+
+            for (m, n), name in zip(((0, 0), (1, 0)), names):
+                with self.subTest(name):
+                    np.testing.assert_allclose(fdata(name, "MLOG"), net.s_db[:, m, n], rtol=1e-9)
+                    np.testing.assert_allclose(fdata(name, "MLIN"), net.s_mag[:, m, n], rtol=1e-9)
+                    np.testing.assert_allclose(fdata(name, "PHAS"), net.s_deg[:, m, n], atol=1e-9)
+                    np.testing.assert_allclose(fdata(name, "UPH"), net.s_deg_unwrap[:, m, n], atol=1e-9)
+                    np.testing.assert_allclose(fdata(name, "REAL"), net.s_re[:, m, n], atol=1e-15)
+                    np.testing.assert_allclose(fdata(name, "IMAG"), net.s_im[:, m, n], atol=1e-15)
+                    np.testing.assert_allclose(fdata(name, "SWR"), net.s_vswr[:, m, n], rtol=1e-9)
+                    np.testing.assert_allclose(fdata(name, "GDEL"), net.group_delay[:, m, n].real,
+                                               rtol=1e-6, atol=1e-15)
+                    pairs = fdata(name, "SMIT")
+                    np.testing.assert_allclose(pairs[0::2] + 1j * pairs[1::2], net.s[:, m, n], atol=1e-15)
+                    np.testing.assert_allclose(fdata(name, "POL"), pairs)
+            vna.close()
+        finally:
+            sim.stop()
+
+    def test_averaging_lowers_the_noise_as_one_over_the_root_of_the_sweeps(self):
+        sim = Vnasim("--sweep-time-scale", "0", "--dut", "match", "--noise", "-40")
+        try:
+            vna = sim.open()
+            vna.write("*RST;:INIT:CONT OFF;:SENS:SWE:POIN 1601;:FORM REAL,64;:INIT")
+            vna.query("*OPC?")
+
+            def spread():
+                data = vna.query_binary_values("CALC:DATA? SDATA", datatype="d", container=np.array)
+                return np.sqrt(np.mean(data ** 2))
+
+            single = spread()
+            for n in (4, 16, 64):
+                with self.subTest(n=n):
+                    # The programming guide's pattern: average n sweeps, then read.
+                    vna.write(f"SENS:AVER:COUN {n};:SENS:AVER ON;:SENS:SWE:COUN {n};:SENS:AVER:CLE;:INIT")
+                    self.assertEqual(vna.query("*OPC?"), "1")
+                    self.assertAlmostEqual(spread() / single * np.sqrt(n), 1, delta=0.12)
+            vna.close()
+        finally:
+            sim.stop()
+
+
 class TouchstoneReplay(unittest.TestCase):
     def test_a_file_written_by_scikit_rf_plays_back_point_by_point(self):
         warnings.simplefilter("ignore", ResourceWarning)  # scikit-rf leaves the files it reads open
