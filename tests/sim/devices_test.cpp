@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <string>
 
 #include "devices/band_pass_filter.h"
@@ -48,7 +49,7 @@ TEST(BuiltInDevices, TheThroughLineIsMatchedAndLosesALittle) {
   // 0.5 Np/m at 1 GHz x sqrt(10) over 25 mm; the phase of 25 mm at 0.7 c.
   EXPECT_NEAR(std::abs(s[sim::kS21]), std::exp(-0.5 * std::sqrt(10.0) * 0.025), 1e-12);
   EXPECT_NEAR(std::arg(s[sim::kS21]),
-              std::remainder(-2 * M_PI * 10e9 * 0.025 / (0.7 * 299792458.0), 2 * M_PI), 1e-9);
+              std::remainder(-2 * std::numbers::pi * 10e9 * 0.025 / (0.7 * 299792458.0), 2 * std::numbers::pi), 1e-9);
 }
 
 TEST(BuiltInDevices, TheBandPassFilterPassesItsBandAndStopsTheRest) {
