@@ -29,7 +29,9 @@ fi
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no computed dependency on libc6" >&2; exit 1; }
 
 echo "== the packaged vnasim --help"
-"$root/usr/bin/vnasim" --help | head -n 3
+# Whole, then cut: a reader that quits early would end vnasim with SIGPIPE, failing the pipe.
+help=$("$root/usr/bin/vnasim" --help)
+printf '%s\n' "$help" | head -n 3
 echo "== the manual pages render without warnings"
 for page in s11sweep vnasim; do
   warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)

@@ -36,6 +36,7 @@ top="$unpacked/$(basename "$zip" .zip)"
 for f in s11sweep.exe vnasim.exe README.md LICENSE; do
   [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
 done
-wine "$top/vnasim.exe" --help | head -n 1
+help=$(wine "$top/vnasim.exe" --help)
+printf '%s\n' "$help" | head -n 1
 rm -rf "$unpacked"
 echo "windows zip check passed: $zip"
