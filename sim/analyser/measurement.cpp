@@ -144,7 +144,8 @@ DataReply readTrace(const Settings& s, Measurement& meas, bool formatted, double
   DataReply d{{}, 2, s.format, s.swapped};
   if (formatted) {
     d.valuesPerPoint = valuesPerPoint(selected->format);
-    d.values = formatTrace(trace, sweepFrequencies(s), selected->format);
+    const bool delay = selected->format == DisplayFormat::GroupDelay;  // the only format that needs the axis
+    d.values = formatTrace(trace, delay ? sweepFrequencies(s) : std::vector<double>{}, selected->format);
     return d;
   }
   d.values.reserve(trace.size() * 2);

@@ -1,10 +1,10 @@
 #include "analyser/trace_formats.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
-#include <string>
+
+#include "scpi/mnemonic.h"
 
 namespace sim {
 namespace {
@@ -52,19 +52,11 @@ std::vector<double> unwrapped(const std::vector<std::complex<double>>& trace) {
 const char* formatShortName(DisplayFormat f) { return kShortNames[static_cast<int>(f)]; }
 
 bool parseDisplayFormat(std::string_view word, DisplayFormat& out) {
-  std::string upper;
-  for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const FormatName& n : kNames) {
-    std::string longForm, shortForm;
-    for (const char* c = n.longForm; *c; ++c) {
-      longForm += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-      if (std::isupper(static_cast<unsigned char>(*c))) shortForm += *c;
-    }
-    if (upper == longForm || upper == shortForm) {
+  for (const FormatName& n : kNames)
+    if (matchesMnemonic(word, n.longForm)) {
       out = n.format;
       return true;
     }
-  }
   return false;
 }
 

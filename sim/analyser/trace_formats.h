@@ -19,7 +19,7 @@ int valuesPerPoint(DisplayFormat f);
 // (-180, 180]; UPHase: degrees, unwrapped from the first point; REAL, IMAGinary; SWR:
 // (1 + |S|) / (1 - |S|); SMITh, POLar: re, im; GDELay: seconds, -d(phase)/d(omega), the slope
 // taken over the two neighbours of a point (over one at the ends). frequencyHz gives the points'
-// frequencies, for the group delay.
+// frequencies; only the group delay reads them.
 std::vector<double> formatTrace(const std::vector<std::complex<double>>& trace, const std::vector<double>& frequencyHz,
                                 DisplayFormat f);
 

@@ -9,7 +9,7 @@ namespace {
 
 using C = std::complex<double>;
 
-constexpr double kZ0 = 50.0;
+constexpr double kZ0 = kReferenceOhms;  // both ports
 // Element values of the 5th-order Chebyshev low-pass prototype with 0.1 dB ripple (g1..g5; the
 // load g6 is 1): shunt, series, shunt, series, shunt.
 constexpr double kPrototype[] = {1.1468, 1.3712, 1.9750, 1.3712, 1.1468};

@@ -10,7 +10,6 @@ namespace {
 
 using C = std::complex<double>;
 
-constexpr double kZ0 = 50.0;
 // The line: 25 mm of a dielectric with velocity factor 0.7 and skin-effect loss
 // (0.5 Np/m at 1 GHz, growing with the square root of frequency).
 constexpr double kLineLength = 0.025;
@@ -27,7 +26,7 @@ C lineTransmission(double f) {
   return std::exp(C(-alpha * kLineLength, -beta * kLineLength));
 }
 
-C reflectionOf(C z) { return (z - kZ0) / (z + kZ0); }
+C reflectionOf(C z) { return (z - kReferenceOhms) / (z + kReferenceOhms); }
 
 class LineTerminatedLoad : public DeviceModel {
  public:

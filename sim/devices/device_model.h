@@ -16,6 +16,9 @@ using SMatrix = std::array<std::complex<double>, kSParameterCount>;
 bool parseSParameter(std::string_view name, SParameter& out);
 const char* sParameterName(SParameter p);
 
+// The analyser's reference impedance: every S-parameter here is against it.
+constexpr double kReferenceOhms = 50.0;
+
 // A one-port device on port 1: no transmission, and port 2 open (an ideal open's reflection, +1,
 // at its reference plane).
 inline SMatrix onePort(std::complex<double> s11) { return {s11, 0.0, 0.0, 1.0}; }

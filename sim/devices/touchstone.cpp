@@ -13,7 +13,6 @@
 namespace sim {
 namespace {
 
-constexpr double kReferenceOhms = 50.0;
 // A file larger than this is no plausible measurement; refusing it keeps start-up bounded.
 constexpr std::uintmax_t kMaxFileBytes = 256u * 1024 * 1024;
 

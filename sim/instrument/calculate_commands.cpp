@@ -56,23 +56,29 @@ void parameterCatalog(Call& c) {
 // How long a large reply waits for the other connections' unsent replies to drain.
 constexpr double kOutputRetryS = 0.02;
 
+// Whether a reply of this many values, about a sweep, may be made now: not while a sweep runs (its
+// data is not complete yet), nor while the output budget has no room; false sets when to retry.
+bool readyToReply(Call& c, size_t values) {
+  if (c.meas.running(c.now)) {
+    c.retryAt = c.meas.completesAt();
+    return false;
+  }
+  if (!c.conv.claimReply(estimatedUnitBytes(values, c.settings.format))) {
+    c.retryAt = c.now + kOutputRetryS;
+    return false;
+  }
+  return true;
+}
+
 void calculateData(Call& c) {
   bool formatted;
-  if (isWord(c.params()[0], "SDATa")) formatted = false;
-  else if (isWord(c.params()[0], "FDATa")) formatted = true;
+  if (matchesMnemonic(c.params()[0], "SDATa")) formatted = false;
+  else if (matchesMnemonic(c.params()[0], "FDATa")) formatted = true;
   else return c.error(kIllegalParameterValue, c.params()[0]);
   const Trace* trace = c.settings.selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
-  if (c.meas.running(c.now)) {
-    c.retryAt = c.meas.completesAt();  // the data of a sweep in progress is not complete yet
-    return;
-  }
   const int perPoint = formatted ? valuesPerPoint(trace->format) : 2;
-  const size_t values = static_cast<size_t>(c.settings.points) * static_cast<size_t>(perPoint);
-  if (!c.conv.claimReply(estimatedUnitBytes(values, c.settings.format))) {
-    c.retryAt = c.now + kOutputRetryS;
-    return;
-  }
+  if (!readyToReply(c, static_cast<size_t>(c.settings.points) * static_cast<size_t>(perPoint))) return;
   DataReply d = readTrace(c.settings, c.meas, formatted, c.now);
   if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(std::move(*unit));
 }
@@ -87,14 +93,7 @@ void displayFormat(Call& c) {
 // The stimulus values: one frequency per point, in the data format. A plain reply: the faults
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
-  if (c.meas.running(c.now)) {
-    c.retryAt = c.meas.completesAt();  // as for the trace: the axis of the sweep in progress
-    return;
-  }
-  if (!c.conv.claimReply(estimatedUnitBytes(static_cast<size_t>(c.settings.points), c.settings.format))) {
-    c.retryAt = c.now + kOutputRetryS;
-    return;
-  }
+  if (!readyToReply(c, static_cast<size_t>(c.settings.points))) return;
   c.reply(encodeUnit({sweepFrequencies(c.settings), 1, c.settings.format, c.settings.swapped}));
 }
 
@@ -105,10 +104,10 @@ void formatData(Call& c) {
   }
   const auto& p = c.params();
   if (p.size() > 2) return c.error(kParameterNotAllowed, c.unit.text);
-  if (isWord(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.settings.format = DataFormat::Ascii;
-  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.settings.format = DataFormat::Real64;
-  else if (isWord(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.settings.format = DataFormat::Real32;
-  else if (isWord(p[0], "REAL") && p.size() == 1) c.error(kMissingParameter, c.unit.text);
+  if (matchesMnemonic(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.settings.format = DataFormat::Ascii;
+  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.settings.format = DataFormat::Real64;
+  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.settings.format = DataFormat::Real32;
+  else if (matchesMnemonic(p[0], "REAL") && p.size() == 1) c.error(kMissingParameter, c.unit.text);
   else c.error(kIllegalParameterValue, c.unit.text);
 }
 

@@ -2,6 +2,7 @@
 // The command set as data: a header pattern per row, with its handler. Handlers work on the
 // settings, the status registers and the measurement; they know nothing of the instrument or
 // the server above them.
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 
 namespace sim {
 
+// A retry time, and what Instrument::run returns, for "not before new input arrives or the
+// instrument's events() change" (a trigger, an abort): no time is known.
+constexpr double kUntilWoken = std::numeric_limits<double>::infinity();
+
 // What a handler works with. It replies, raises errors, or asks to run again later.
 struct Call {
   Settings& settings;
@@ -23,7 +28,7 @@ struct Call {
   const ActiveFault& fault;
   const MessageUnit& unit;
   double now;
-  double retryAt = -1;  // >= 0: not done; run this unit again at that time
+  double retryAt = -1;  // >= 0: not done; run this unit again at that time (kUntilWoken: see there)
   bool failed = false;  // an error was raised
 
   // Adds a reply to the response message of the current line.

@@ -1,14 +1,10 @@
 // The IEEE 488.2 common commands (*TRG is with the trigger group).
-#include <cmath>
-#include <limits>
-
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
 constexpr NumericRange kRegisterRange{0, 255, 0};
-constexpr double kNever = std::numeric_limits<double>::infinity();
 
 void identify(Call& c) { c.reply("Simulated,VNASIM,000001,1.0"); }
 void options(Call& c) { c.reply("0"); }
@@ -17,16 +13,10 @@ void clearStatus(Call& c) { c.status.clear(); }
 // The row aborts a running sweep, as every row that changes what is swept does.
 void reset(Call& c) { c.settings.reset(); }
 
-void eventEnable(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.status.ese));
-  double v;
-  if (settingValue(c, Unit::None, kRegisterRange, v)) c.status.ese = static_cast<int>(std::lround(v));
-}
+void eventEnable(Call& c) { wholeNumberSetting(c, kRegisterRange, c.status.ese); }
 
 void serviceEnable(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.status.sre));
-  double v;
-  if (settingValue(c, Unit::None, kRegisterRange, v)) c.status.sre = static_cast<int>(std::lround(v)) & ~kStbMasterSummary;
+  if (wholeNumberSetting(c, kRegisterRange, c.status.sre)) c.status.sre &= ~kStbMasterSummary;
 }
 
 // A *OPC sent while a sweep is armed or running sets the OPC bit once the sweep is over.
@@ -52,7 +42,7 @@ void operationComplete(Call& c) {
   if (c.unit.query) {
     // An armed sweep has no end in sight: wait until a trigger (or an abort) changes that.
     if (c.meas.armed()) {
-      c.retryAt = kNever;
+      c.retryAt = kUntilWoken;
       return;
     }
     double ready = c.meas.completesAt() + completionDelay(c.fault);
@@ -67,7 +57,7 @@ void operationComplete(Call& c) {
 }
 
 void wait(Call& c) {
-  if (c.meas.armed()) c.retryAt = kNever;
+  if (c.meas.armed()) c.retryAt = kUntilWoken;
   else if (c.meas.running(c.now)) c.retryAt = c.meas.completesAt();
 }
 

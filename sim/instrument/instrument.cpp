@@ -1,14 +1,10 @@
 #include "instrument/instrument.h"
 
-#include <limits>
-
 #include "scpi/block_encoding.h"
 #include "instrument/command_table.h"
 
 namespace sim {
 namespace {
-
-constexpr double kNever = std::numeric_limits<double>::infinity();
 
 std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
   if (config.device) return config.device;
@@ -45,7 +41,7 @@ double Instrument::run(Conversation& conv, double now) {
         deliverResponse(fault_, std::move(message), conv.responseCarriesData, conv, now);
         conv.responseCarriesData = false;
       }
-      if (conv.lines.empty()) return kNever;
+      if (conv.lines.empty()) return kUntilWoken;
       conv.current = parseProgramLine(conv.takeLine());
       conv.next = 0;
       if (conv.current.syntaxError) status_.raise(kSyntaxError, conv.current.errorDetail);
@@ -63,7 +59,7 @@ std::string Instrument::execute(const std::string& line, double now) {
   receiveLine(scratch_, line);
   std::string replies;
   // A test clock: waiting jumps ahead to when the instrument would go on.
-  for (double at = now; at != kNever;) {
+  for (double at = now; at != kUntilWoken;) {
     at = run(scratch_, at);
     for (const OutChunk& c : scratch_.out()) replies += c.bytes;
     scratch_.dropOutput();

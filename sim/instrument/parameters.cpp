@@ -1,24 +1,16 @@
 #include "instrument/parameters.h"
 
-#include <cctype>
+#include <cmath>
 #include <cstdio>
 
-#include "ascii.h"
+#include "scpi/mnemonic.h"
 
 namespace sim {
 
-bool isWord(std::string_view given, std::string_view longForm) {
-  std::string g = ascii::upperCase(given);
-  std::string shortForm;
-  for (char c : longForm)
-    if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) shortForm += c;
-  return g == ascii::upperCase(longForm) || g == shortForm;
-}
-
 bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
-  if (isWord(given, "MINimum")) v = r.min;
-  else if (isWord(given, "MAXimum")) v = r.max;
-  else if (isWord(given, "DEFault")) v = r.def;
+  if (matchesMnemonic(given, "MINimum")) v = r.min;
+  else if (matchesMnemonic(given, "MAXimum")) v = r.max;
+  else if (matchesMnemonic(given, "DEFault")) v = r.def;
   else return false;
   return true;
 }
@@ -42,6 +34,17 @@ bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v) {
   return true;
 }
 
+bool wholeNumberSetting(Call& c, const NumericRange& r, int& value) {
+  if (c.unit.query) {
+    c.reply(std::to_string(value));
+    return false;
+  }
+  double v;
+  if (!settingValue(c, Unit::None, r, v)) return false;
+  value = static_cast<int>(std::lround(v));
+  return true;
+}
+
 bool stringParam(Call& c, size_t i, std::string& out) {
   const std::string& p = c.params()[i];
   if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front()) {
@@ -62,8 +65,8 @@ bool stringParam(Call& c, size_t i, std::string& out) {
 
 bool booleanParam(Call& c, bool& v) {
   const std::string& p = c.params()[0];
-  if (p == "1" || isWord(p, "ON")) v = true;
-  else if (p == "0" || isWord(p, "OFF")) v = false;
+  if (p == "1" || matchesMnemonic(p, "ON")) v = true;
+  else if (p == "0" || matchesMnemonic(p, "OFF")) v = false;
   else {
     c.error(kIllegalParameterValue, p);
     return false;
@@ -74,7 +77,7 @@ bool booleanParam(Call& c, bool& v) {
 bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index) {
   index = 0;
   for (std::string_view w : words) {
-    if (isWord(c.params()[0], w)) return true;
+    if (matchesMnemonic(c.params()[0], w)) return true;
     ++index;
   }
   c.error(kIllegalParameterValue, c.params()[0]);

@@ -5,18 +5,19 @@
 #include <string_view>
 
 #include "instrument/command_table.h"
+#include "scpi/mnemonic.h"
 #include "scpi/scpi_numeric.h"
 
 namespace sim {
 
-// Character data matched in long or short form (LINear matches LIN and LINEAR).
-bool isWord(std::string_view given, std::string_view longForm);
 // MINimum, MAXimum or DEFault: the value it names in r.
 bool rangeWord(std::string_view given, const NumericRange& r, double& v);
 // Parameter i as a number in the unit; raises -104 or -131 when it is not one.
 bool numberParam(Call& c, size_t i, Unit unit, double& v);
 // A numeric setting's value: a number in range, or MINimum/MAXimum/DEFault; -222 out of range.
 bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v);
+// A whole-number setting, queried or set (rounded): true when it was set.
+bool wholeNumberSetting(Call& c, const NumericRange& r, int& value);
 // Parameter i as string data ('...' or "...", a doubled quote standing for one), 1 to 64
 // characters.
 bool stringParam(Call& c, size_t i, std::string& out);

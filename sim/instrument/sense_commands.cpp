@@ -1,6 +1,5 @@
 // SENSe: the frequency range, the sweep (points, type, time) and the IF bandwidth.
 #include <algorithm>
-#include <cmath>
 
 #include "instrument/parameters.h"
 
@@ -60,12 +59,7 @@ void frequencySpan(Call& c) {
 
 // ---- sweep ---------------------------------------------------------------------------------------
 
-void sweepPoints(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.settings.points));
-  double v;
-  if (!settingValue(c, Unit::None, kPointsRange, v)) return;
-  c.settings.points = static_cast<int>(std::lround(v));
-}
+void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.settings.points); }
 
 void sweepType(Call& c) {
   if (c.unit.query) return c.reply(c.settings.logSweep ? "LOG" : "LIN");
@@ -107,19 +101,11 @@ void averageState(Call& c) {
   c.settings.averaging = on;
 }
 
-void averageCount(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.settings.averageCount));
-  double v;
-  if (settingValue(c, Unit::None, kAverageCountRange, v)) c.settings.averageCount = static_cast<int>(std::lround(v));
-}
+void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.settings.averageCount); }
 
 void averageClear(Call& c) { c.meas.clearAverage(); }
 
-void sweepCount(Call& c) {
-  if (c.unit.query) return c.reply(std::to_string(c.settings.sweepCount));
-  double v;
-  if (settingValue(c, Unit::None, kSweepCountRange, v)) c.settings.sweepCount = static_cast<int>(std::lround(v));
-}
+void sweepCount(Call& c) { wholeNumberSetting(c, kSweepCountRange, c.settings.sweepCount); }
 
 void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.

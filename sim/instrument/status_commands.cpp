@@ -1,5 +1,4 @@
 // STATus: the SCPI OPERation and QUEStionable registers.
-#include <cmath>
 
 #include "instrument/parameters.h"
 
@@ -25,10 +24,7 @@ void condition(Call& c) {
 // ENABle, PTRansition and NTRansition: a 15-bit mask, set and read.
 template <RegisterOf R, PartOf P>
 void mask(Call& c) {
-  int& part = (c.status.*R).*P;
-  if (c.unit.query) return c.reply(std::to_string(part));
-  double v;
-  if (settingValue(c, Unit::None, kMaskRange, v)) part = static_cast<int>(std::lround(v));
+  wholeNumberSetting(c, kMaskRange, (c.status.*R).*P);
 }
 
 void preset(Call& c) {
