@@ -27,8 +27,13 @@ enum class Status {
 // Starts the platform's socket layer once per process; false if it cannot.
 bool startup();
 
-// A TCP socket, non-blocking and not inherited by child processes.
+// A TCP socket, non-blocking and not inherited by child processes; kNoSocket on failure, with
+// lastFailure() telling why.
 Socket openStream(int family);
+// What a platform error code (errno, WSAGetLastError) means here; lastFailure() for the last call
+// that failed.
+Status statusOf(int platformError);
+Status lastFailure();
 void closeSocket(Socket s);
 bool setNoDelay(Socket s, bool on);
 // Acknowledges what arrives at once instead of delaying the ACK (up to 40 ms on Linux, 200 ms on

@@ -16,6 +16,9 @@ namespace {
 
 int fd(Socket s) { return static_cast<int>(s); }
 
+
+}  // namespace
+
 Status statusOf(int err) {
   switch (err) {
     case EAGAIN:
@@ -44,14 +47,14 @@ Status statusOf(int err) {
   }
 }
 
-}  // namespace
-
 bool startup() { return true; }
 
 Socket openStream(int family) {
   int s = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   return s < 0 ? kNoSocket : s;
 }
+
+Status lastFailure() { return statusOf(errno); }
 
 void closeSocket(Socket s) {
   if (s != kNoSocket) close(fd(s));

@@ -23,6 +23,14 @@ SOCKET sock(Socket s) { return static_cast<SOCKET>(s); }
 // closing) comes on another thread, so waits for many sockets are cut into pieces this long.
 constexpr int kStopCheckMs = 100;
 
+
+void makeNonBlocking(SOCKET s) {
+  u_long on = 1;
+  ioctlsocket(s, FIONBIO, &on);
+}
+
+}  // namespace
+
 Status statusOf(int err) {
   switch (err) {
     case WSAEWOULDBLOCK:
@@ -48,13 +56,6 @@ Status statusOf(int err) {
   }
 }
 
-void makeNonBlocking(SOCKET s) {
-  u_long on = 1;
-  ioctlsocket(s, FIONBIO, &on);
-}
-
-}  // namespace
-
 bool startup() {
   static const bool started = [] {
     WSADATA data;
@@ -70,6 +71,8 @@ Socket openStream(int family) {
   makeNonBlocking(s);
   return static_cast<Socket>(s);
 }
+
+Status lastFailure() { return statusOf(WSAGetLastError()); }
 
 void closeSocket(Socket s) {
   if (s != kNoSocket) closesocket(sock(s));

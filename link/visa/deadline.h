@@ -27,6 +27,16 @@ class Deadline {
 
   bool expired() const { return !infinite_ && nowMs() >= atMs_; }
 
+  // Whether one more receive may be made: the first of an operation always (so a zero timeout
+  // still takes what has already arrived), later ones only before the deadline.
+  bool allowsReceive() {
+    if (!receivedOnce_) {
+      receivedOnce_ = true;
+      return true;
+    }
+    return !expired();
+  }
+
  private:
   static std::int64_t nowMs() {
     using namespace std::chrono;
@@ -34,6 +44,7 @@ class Deadline {
   }
   bool infinite_ = false;
   std::int64_t atMs_ = 0;
+  bool receivedOnce_ = false;
 };
 
 }  // namespace visa

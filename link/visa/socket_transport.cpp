@@ -26,18 +26,21 @@ ViStatus statusOf(net::Status st) {
   }
 }
 
-bool connectOne(int family, const sockaddr* addr, int len, net::Socket& out) {
+// VI_SUCCESS with out set; VI_ERROR_RSRC_NFOUND when nothing accepted at this address (refused,
+// unreachable, no answer in time); VI_ERROR_ALLOC or VI_ERROR_SYSTEM_ERROR when this process
+// could not even try, which no other address would change.
+ViStatus connectOne(int family, const sockaddr* addr, int len, net::Socket& out) {
   net::Socket s = net::openStream(family);
-  if (s == net::kNoSocket) return false;
+  if (s == net::kNoSocket) return socketFailure(net::lastFailure());
   net::Status st = net::startConnect(s, addr, len);
   if (st == net::Status::InProgress && waitFor(s, true, Deadline::after(kConnectTimeoutMs)) == VI_SUCCESS)
     st = net::connectResult(s);
   if (st != net::Status::Ok) {
     net::closeSocket(s);
-    return false;
+    return connectFailure(st);
   }
   out = s;
-  return true;
+  return VI_SUCCESS;
 }
 
 // localhost always names the loopback interface (RFC 6761), so it is answered here instead of
@@ -52,7 +55,7 @@ bool isLocalhost(const char* host) {
   return tail == host || tail[-1] == '.';
 }
 
-bool connectLoopback(std::uint16_t port, net::Socket& out) {
+ViStatus connectLoopback(std::uint16_t port, net::Socket& out) {
   sockaddr_in v4{};
   v4.sin_family = AF_INET;
   v4.sin_port = htons(port);
@@ -61,20 +64,29 @@ bool connectLoopback(std::uint16_t port, net::Socket& out) {
   v6.sin6_family = AF_INET6;
   v6.sin6_port = htons(port);
   v6.sin6_addr = in6addr_loopback;
-  return connectOne(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4, out) ||
-         connectOne(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6, out);
+  ViStatus st = connectOne(AF_INET, reinterpret_cast<sockaddr*>(&v4), sizeof v4, out);
+  if (st != VI_ERROR_RSRC_NFOUND) return st;
+  return connectOne(AF_INET6, reinterpret_cast<sockaddr*>(&v6), sizeof v6, out);
 }
 
 }  // namespace
+
+ViStatus socketFailure(net::Status st) {
+  return st == net::Status::NoDescriptors ? VI_ERROR_ALLOC : VI_ERROR_SYSTEM_ERROR;
+}
+
+ViStatus connectFailure(net::Status st) {
+  return st == net::Status::NoDescriptors ? VI_ERROR_ALLOC : VI_ERROR_RSRC_NFOUND;
+}
 
 ViStatus setNoDelay(net::Socket s, bool on) { return net::setNoDelay(s, on) ? VI_SUCCESS : VI_ERROR_IO; }
 
 ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
   if (!net::startup()) return VI_ERROR_SYSTEM_ERROR;
   net::Socket s = net::kNoSocket;
-  bool connected = false;
+  ViStatus st = VI_ERROR_RSRC_NFOUND;
   if (isLocalhost(rsrc.host)) {
-    connected = connectLoopback(rsrc.port, s);
+    st = connectLoopback(rsrc.port, s);
   } else {
     char service[8];
     std::snprintf(service, sizeof service, "%u", static_cast<unsigned>(rsrc.port));
@@ -83,13 +95,15 @@ ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
-    if (getaddrinfo(rsrc.host, service, &hints, &list) != 0) return VI_ERROR_RSRC_NFOUND;
+    int resolved = getaddrinfo(rsrc.host, service, &hints, &list);
+    if (resolved == EAI_MEMORY) return VI_ERROR_ALLOC;
+    if (resolved != 0) return VI_ERROR_RSRC_NFOUND;
     // Every address the name has, in the resolver's order, until one accepts.
-    for (addrinfo* ai = list; ai != nullptr && !connected; ai = ai->ai_next)
-      connected = connectOne(ai->ai_family, ai->ai_addr, static_cast<int>(ai->ai_addrlen), s);
+    for (addrinfo* ai = list; ai != nullptr && st == VI_ERROR_RSRC_NFOUND; ai = ai->ai_next)
+      st = connectOne(ai->ai_family, ai->ai_addr, static_cast<int>(ai->ai_addrlen), s);
     freeaddrinfo(list);
   }
-  if (!connected) return VI_ERROR_RSRC_NFOUND;
+  if (st != VI_SUCCESS) return st;
   // Commands are small and each must leave at once: Nagle's delay would stall every query.
   net::setNoDelay(s, true);
   out = s;
@@ -113,9 +127,12 @@ ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& de
   return VI_SUCCESS;
 }
 
-ViStatus receiveSome(net::Socket s, void* buf, size_t len, const Deadline& deadline, size_t& got) {
+ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got) {
   got = 0;
   for (;;) {
+    // Checked before every receive: a peer that never stops sending keeps the socket readable,
+    // and a wait with no time left would not end the read by itself.
+    if (!deadline.allowsReceive()) return VI_ERROR_TMO;
     // Wait first: a receive is made when a reply is awaited, and the reply has rarely arrived
     // yet. Whatever has arrived is then taken in one call.
     ViStatus w = waitFor(s, false, deadline);

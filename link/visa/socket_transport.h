@@ -10,14 +10,23 @@
 namespace visa {
 
 // Tries every address the host resolves to, in order; the first that accepts wins.
+// VI_ERROR_RSRC_NFOUND when none does, VI_ERROR_ALLOC when out of sockets or memory,
+// VI_ERROR_SYSTEM_ERROR when the system refuses a socket for another reason.
 ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out);
 
 // Sends all bytes (never raising SIGPIPE) or fails with VI_ERROR_TMO / VI_ERROR_CONN_LOST / VI_ERROR_IO.
 ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline);
 
-// Receives at least one and at most len bytes; got tells how many.
-ViStatus receiveSome(net::Socket s, void* buf, size_t len, const Deadline& deadline, size_t& got);
+// Receives at least one and at most len bytes; got tells how many. VI_ERROR_TMO once the deadline
+// has passed, also while bytes keep arriving.
+ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got);
 
 ViStatus setNoDelay(net::Socket s, bool on);
+
+// Why an open failed. No socket to be had is the system's shortage (out of descriptors, buffers or
+// memory: VI_ERROR_ALLOC) or its refusal (VI_ERROR_SYSTEM_ERROR), never the instrument's absence;
+// a connect that was refused, unreachable or unanswered is VI_ERROR_RSRC_NFOUND.
+ViStatus socketFailure(net::Status st);
+ViStatus connectFailure(net::Status st);
 
 }  // namespace visa

@@ -31,7 +31,7 @@ constexpr StatusText kTexts[] = {
     {VI_ERROR_NSUP_ATTR, "VI_ERROR_NSUP_ATTR: The attribute is not supported by this session."},
     {VI_ERROR_NSUP_ATTR_STATE, "VI_ERROR_NSUP_ATTR_STATE: The attribute value is not supported."},
     {VI_ERROR_ATTR_READONLY, "VI_ERROR_ATTR_READONLY: The attribute can be read but not set."},
-    {VI_ERROR_ALLOC, "VI_ERROR_ALLOC: Not enough resources (sessions or buffer space) for the operation."},
+    {VI_ERROR_ALLOC, "VI_ERROR_ALLOC: Insufficient system resources (sockets, memory or sessions) for the operation."},
     {VI_ERROR_IO, "VI_ERROR_IO: An input/output error occurred on the connection."},
     {VI_ERROR_INV_FMT, "VI_ERROR_INV_FMT: The format string is malformed."},
     {VI_ERROR_NSUP_FMT, "VI_ERROR_NSUP_FMT: The format string uses a conversion that is not supported."},

@@ -26,7 +26,7 @@ Session* instrument(ViSession vi) {
 }
 
 // Refills the session's read buffer with whatever has arrived (at least one byte).
-ViStatus fillReadBuffer(Session& s, const Deadline& deadline) {
+ViStatus fillReadBuffer(Session& s, Deadline& deadline) {
   s.rxStart = s.rxEnd = 0;
   size_t got = 0;
   ViStatus st = receiveSome(s.socket, s.rx, kReadBufferSize, deadline, got);

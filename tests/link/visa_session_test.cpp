@@ -110,6 +110,35 @@ TEST(VisaSession, TimeoutBoundsTheWholeOperationNotEachReceive) {
   EXPECT_LT(msSince(t0), 2500);
 }
 
+TEST(VisaSession, TimeoutEndsAReadWhileBytesKeepComing) {
+  // A peer that sends as fast as it can and never ends its line keeps the socket readable with no
+  // time left: the deadline alone must end the read.
+  LoopbackServer server([](Fd fd) {
+    const auto t0 = steady_clock::now();
+    while (msSince(t0) < 5000 && sendBytes(fd, std::string(1 << 16, 'y'))) {
+    }
+  });
+  Open s(resourceFor(server.port()));
+  viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 300);
+  auto t0 = steady_clock::now();
+  EXPECT_EQ(viScanf(s.vi, "%*T"), VI_ERROR_TMO);
+  EXPECT_LT(msSince(t0), 2500);
+}
+
+TEST(VisaSession, ZeroTimeoutTakesWhatHasArrived) {
+  LoopbackServer server([](Fd fd) {
+    sendBytes(fd, "ready\n");
+    readUntilClosed(fd, 3000);
+  });
+  Open s(resourceFor(server.port()));
+  pause(200);
+  viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE);
+  char line[16] = {};
+  EXPECT_EQ(viScanf(s.vi, "%15T", line), VI_SUCCESS);
+  EXPECT_STREQ(line, "ready\n");
+  EXPECT_EQ(viScanf(s.vi, "%15T", line), VI_ERROR_TMO);  // nothing more: no wait
+}
+
 TEST(VisaSession, InfiniteTimeoutWaitsForALateReply) {
   LoopbackServer server([](Fd fd) {
     readLine(fd);
