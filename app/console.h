@@ -6,9 +6,12 @@
 // console text. Call first thing.
 void claimStandardStreams();
 
-// Blocks until one key is pressed on the controlling terminal (not standard input), with line
-// editing, echo and signal keys off for the duration and the terminal restored afterwards, also
-// when a signal ends the process meanwhile. A key typed earlier ends the wait at once; Ctrl-C is
-// an ordinary key; a function or cursor key counts once, its whole sequence consumed. Returns at
-// once when the process has no controlling terminal.
+// Blocks until one key is pressed on the controlling terminal (not standard input, unless that
+// is a terminal and the process has no controlling one), with line editing, echo and signal keys
+// off for the duration and the terminal restored afterwards, also when a signal ends the process
+// meanwhile. A key typed earlier ends the wait at once; Ctrl-C is an ordinary key; a function or
+// cursor key counts once, its whole sequence consumed. When another program sets the terminal's
+// mode during the wait (a pager quitting, a shell while the process is stopped), the wait puts
+// its own back on top and in the end leaves the terminal as that program set it. Returns at once
+// when there is no terminal.
 void waitForKey();

@@ -3,20 +3,36 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "console.h"
 
 namespace {
 
-// The saved terminal state, for the signal handler: it is the one place that needs it outside
-// waitForKey's frame.
-int gTtyFd = -1;
-termios gSaved{};
+// What the signal handlers read. The saved terminal state is published through a slot index, so
+// a handler always finds a whole termios, never one half-copied by the wait it interrupted.
+volatile sig_atomic_t gTtyFd = -1;
+termios gSavedSlots[2]{};
+volatile sig_atomic_t gSavedSlot = 0;
+struct sigaction gStopAction{};  // ours for SIGTSTP, put back after each stop
 
 // A key's bytes arrive together; a pause this long means the key is complete.
 constexpr int kSequenceGapMs = 50;
+// How often the wait looks whether another program (a pager, the shell after a stop) changed
+// the terminal under it.
+constexpr int kModeCheckMs = 150;
+
+void publishSaved(const termios& t) {
+  const int next = 1 - gSavedSlot;
+  gSavedSlots[next] = t;
+  std::atomic_signal_fence(std::memory_order_release);
+  gSavedSlot = next;
+}
+
+const termios& savedState() { return gSavedSlots[gSavedSlot]; }
 
 // Signals whose default action does not end the process; every other catchable one does (the
 // real-time signals included), and any of them would leave the terminal raw.
@@ -44,9 +60,62 @@ struct SavedDispositions {
 };
 
 void restoreAndDie(int sig) {
-  if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSANOW, &gSaved);
+  if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSANOW, &savedState());
   // SA_RESETHAND put the default action back; SA_NODEFER lets it take effect now.
   raise(sig);
+}
+
+// A stop request (kill -TSTP; the terminal's own Ctrl-Z is an ordinary key during the wait)
+// hands the terminal back in its saved state before the process stops, as full-screen programs
+// do. Execution resumes here when the process is continued.
+void restoreAndStop(int) {
+  const int savedErrno = errno;
+  if (gTtyFd >= 0) tcsetattr(gTtyFd, TCSANOW, &savedState());
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop takes effect here
+  sigaction(SIGTSTP, &gStopAction, nullptr);
+  errno = savedErrno;
+}
+
+// Continued after any stop (also SIGSTOP, which cannot be caught): catching SIGCONT interrupts the
+// wait's poll, so it looks at the terminal at once instead of at its next check.
+void interruptWait(int) {}
+
+bool sameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Sets the wait's own mode on top of base and returns the mode the terminal then reports (a
+// driver may not keep every bit as asked).
+termios applyKeyMode(int fd, const termios& base) {
+  termios raw = base;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW, not TCSAFLUSH: a key typed during the run must still be there to end the wait.
+  tcsetattr(fd, TCSANOW, &raw);
+  termios applied = raw;
+  tcgetattr(fd, &applied);
+  return applied;
+}
+
+// Installs handler for sig unless the program started with sig ignored (nohup, a supervisor),
+// keeping what was there for restoreDispositions.
+void replaceDisposition(int sig, const struct sigaction& act, SavedDispositions& previous) {
+  // The C library keeps a few real-time numbers for itself; sigaction refuses those.
+  if (sigaction(sig, nullptr, &previous.action[sig]) != 0 || previous.action[sig].sa_handler == SIG_IGN) return;
+  previous.replaced[sig] = sigaction(sig, &act, nullptr) == 0;
+}
+
+void restoreDispositions(const SavedDispositions& previous) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (previous.replaced[sig]) sigaction(sig, &previous.action[sig], nullptr);
 }
 
 bool readByte(int fd, unsigned char& c, int waitMs) {
@@ -104,44 +173,69 @@ void claimStandardStreams() {
   }
 }
 
-void waitForKey() {
+// The terminal of the wait: the controlling terminal, or standard input when that is a terminal
+// but /dev/tty cannot be opened (a process in a session of its own). owned: close it after.
+int openKeyboard(bool& owned) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;  // no controlling terminal: nobody can press a key
+  owned = fd >= 0;
+  if (owned) return fd;
+  return isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+}
+
+void waitForKey() {
+  bool owned = false;
+  int fd = openKeyboard(owned);
+  if (fd < 0) return;  // no terminal: nobody can press a key
   termios saved{};
   if (tcgetattr(fd, &saved) != 0) {
-    close(fd);
+    if (owned) close(fd);
     return;
   }
-  gSaved = saved;
+  publishSaved(saved);
   gTtyFd = fd;
 
+  SavedDispositions previous{};
   struct sigaction act{};
   act.sa_handler = restoreAndDie;
   act.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&act.sa_mask);
-  SavedDispositions previous{};
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (!endsTheProcessByDefault(sig)) continue;
-    // A signal ignored when the program started (nohup, a supervisor) stays ignored. The C
-    // library keeps a few real-time numbers for itself; sigaction refuses those.
-    if (sigaction(sig, nullptr, &previous.action[sig]) != 0 || previous.action[sig].sa_handler == SIG_IGN) continue;
-    previous.replaced[sig] = sigaction(sig, &act, nullptr) == 0;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (endsTheProcessByDefault(sig)) replaceDisposition(sig, act, previous);
+  gStopAction.sa_handler = restoreAndStop;
+  sigemptyset(&gStopAction.sa_mask);
+  replaceDisposition(SIGTSTP, gStopAction, previous);
+  struct sigaction onContinue{};
+  onContinue.sa_handler = interruptWait;  // no SA_RESTART
+  sigemptyset(&onContinue.sa_mask);
+  replaceDisposition(SIGCONT, onContinue, previous);
+
+  termios applied = applyKeyMode(fd, saved);
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, kModeCheckMs);
+    if (n > 0) {
+      unsigned char key = 0;
+      const ssize_t r = read(fd, &key, 1);
+      if (r == 1) {
+        consumeRestOfKey(fd, key);
+        break;
+      }
+      if (r == 0 || (errno != EINTR && errno != EAGAIN)) break;  // the terminal is gone
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+    // Another program may have set its own mode meanwhile: a pager quitting restores what it
+    // found, a shell cooks the terminal while this process is stopped. That mode is the one to
+    // leave behind; the wait's own goes back on top.
+    termios now{};
+    if (tcgetattr(fd, &now) == 0 && !sameMode(now, applied)) {
+      publishSaved(now);
+      applied = applyKeyMode(fd, now);
+    }
   }
 
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  // TCSANOW, not TCSAFLUSH: a key typed during the run must still be there to end the wait.
-  tcsetattr(fd, TCSANOW, &raw);
-
-  unsigned char key = 0;
-  if (readByte(fd, key, -1)) consumeRestOfKey(fd, key);
-
-  tcsetattr(fd, TCSANOW, &saved);
+  tcsetattr(fd, TCSANOW, &savedState());
   gTtyFd = -1;
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (previous.replaced[sig]) sigaction(sig, &previous.action[sig], nullptr);
-  close(fd);
+  restoreDispositions(previous);
+  if (owned) close(fd);
 }

@@ -39,6 +39,91 @@ TEST(KeyWait, TerminalIsRawDuringTheWaitAndRestoredAfter) {
   EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
 }
 
+bool isRaw(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+// A pager's mode: keys one by one, no echo, signal keys still on.
+termios pagerMode(termios t) {
+  t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  t.c_cc[VMIN] = 1;
+  return t;
+}
+
+TEST(KeyWait, APagerOnTheSameTerminalIsFollowedAndTheTerminalLeftAsItLeftIt) {
+  // As with `s11sweep | less`: the pager sets its mode before the wait starts and restores the
+  // cooked mode when the user quits it, during the wait.
+  Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
+  auto client = startClient();
+  const termios cooked = client->terminalSettings();
+  client->setTerminalSettings(pagerMode(cooked));
+  ASSERT_TRUE(waitForListingEnd(*client)) << client->output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait itself
+
+  client->setTerminalSettings(cooked);  // the pager quits
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(isRaw(client->terminalSettings()));  // the wait's own mode is back on top
+  client->type("q");                               // one key, no Enter
+  ExitStatus st = client->wait(3000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_TRUE(sameTerminalModes(client->terminalSettings(), cooked));
+}
+
+TEST(KeyWait, StoppedAndContinuedItWaitsForOneKeyAgain) {
+  // A shell with job control runs the client as its foreground job (a stop signal is discarded
+  // in a process group without one), reports the stop, reads a line as a prompt would, then
+  // continues the job with fg.
+  struct Case {
+    const char* name;
+    int stop;
+    bool restoresBeforeStopping;  // SIGSTOP cannot be caught; the shell cooks the terminal itself
+  };
+  for (const Case& c : {Case{"SIGTSTP", SIGTSTP, true}, Case{"SIGSTOP", SIGSTOP, false}}) {
+    SCOPED_TRACE(c.name);
+    Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
+    Process shell("/bin/bash",
+                  {"--norc", "-c", "set -m; \"$0\" & echo \"job:$!:\"; fg %1; echo stopped; read -r _; fg %1", binaryPath("s11sweep")},
+                  Process::Terminal::Pty);
+    const termios before = shell.terminalSettings();
+    ASSERT_TRUE(waitForListingEnd(shell)) << shell.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // into the wait itself
+    const size_t at = shell.output().find("job:");
+    ASSERT_NE(at, std::string::npos);
+    const pid_t client = static_cast<pid_t>(std::stol(shell.output().substr(at + 4)));
+
+    kill(client, c.stop);
+    ASSERT_TRUE(shell.waitFor("stopped", 3000)) << shell.output();
+    if (c.restoresBeforeStopping) {
+      EXPECT_TRUE(sameTerminalModes(shell.terminalSettings(), before));
+    }
+    shell.setTerminalSettings(before);  // the shell's own mode while the job is stopped
+    shell.type("\n");                   // "fg"
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(isRaw(shell.terminalSettings()));
+    shell.type("k");  // one key, no Enter
+    ExitStatus st = shell.wait(3000);
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);  // fg's status: the client's own
+    EXPECT_EQ(shell.unreadInput(), "");
+    EXPECT_TRUE(sameTerminalModes(shell.terminalSettings(), before));
+  }
+}
+
+TEST(KeyWait, WithoutAControllingTerminalItWaitsOnStandardInput) {
+  // A session of its own: /dev/tty cannot be opened, but standard input is the terminal.
+  Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
+  Process client("/usr/bin/setsid", {"--wait", binaryPath("s11sweep")}, Process::Terminal::Pty);
+  const termios before = client.terminalSettings();
+  ASSERT_TRUE(waitForListingEnd(client)) << client.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(client.running());
+  EXPECT_TRUE(isRaw(client.terminalSettings()));
+  client.type("k");
+  ExitStatus st = client.wait(3000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 0);
+  EXPECT_TRUE(sameTerminalModes(client.terminalSettings(), before));
+}
+
 TEST(KeyWait, CtrlCIsAnOrdinaryKey) {
   WaitingClient w;
   w.client->type("\x03");

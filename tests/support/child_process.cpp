@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #ifndef S11_BIN_DIR
@@ -70,6 +71,9 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Only the three standard streams: what the test runner left open must not count against a
+    // descriptor limit the test sets.
+    close_range(3, ~0U, 0);
     signal(SIGPIPE, SIG_DFL);
     rlimit noCore{0, 0};  // signals that dump core are sent on purpose; leave no core files
     setrlimit(RLIMIT_CORE, &noCore);
@@ -183,6 +187,23 @@ termios Process::terminalSettings() const {
   termios t{};
   tcgetattr(slave_, &t);
   return t;
+}
+
+void Process::setTerminalSettings(const termios& t) { tcsetattr(slave_, TCSANOW, &t); }
+
+bool Process::waitUntilStopped(int timeoutMs) {
+  long long end = nowMs() + timeoutMs;
+  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  while (nowMs() < end) {
+    // The state follows the command name in parentheses: "pid (comm) T ...".
+    std::ifstream stat(statPath);
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+    readSome(10);
+  }
+  return false;
 }
 
 std::string Process::unreadInput() {

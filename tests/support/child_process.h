@@ -37,6 +37,10 @@ class Process {
   ExitStatus wait(int timeoutMs);              // kills with SIGKILL at the deadline
   bool running();
   termios terminalSettings() const;            // of the pty, also after the program ended
+  // Sets the pty's mode as another program on the same terminal would (a pager, a shell).
+  void setTerminalSettings(const termios& t);
+  // Waits until the process is stopped (by SIGSTOP, SIGTSTP, ...); false at the deadline.
+  bool waitUntilStopped(int timeoutMs);
   // Bytes typed into the terminal that nobody read: what a shell would get next.
   std::string unreadInput();
   void sendSignal(int sig);
