@@ -1,6 +1,8 @@
 // s11sweep: one S11 measurement per start. Opens the analyser, sets up and runs one sweep,
 // reads the complex trace and lists it, then waits for a key.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console.h"
 #include "run_state.h"
@@ -16,10 +18,18 @@ constexpr const char* kResource = "TCPIP::localhost::8888::SOCKET::VNA";
 constexpr ViUInt32 kLockWaitMs = 5000;
 constexpr ViUInt32 kIoTimeoutMs = 5000;
 
-// Everything printed is out before the program blocks or ends, also with a redirected output.
+// The one line the program writes to standard error: its output could not be written, so the
+// exit status cannot stand for what was printed.
+int outputFailed(int err) {
+  std::fprintf(stderr, "s11sweep: standard output: %s\n", std::strerror(err));
+  return kExitOutputFailed;
+}
+
+// Everything printed is out before the program ends, also with a redirected output; output that
+// did not reach its file, pipe or terminal overrides the run's own status.
 int finish(std::FILE* console, int exitStatus) {
-  std::fclose(console);
-  return exitStatus;
+  const int err = closeText(console);
+  return err != 0 ? outputFailed(err) : exitStatus;
 }
 
 }  // namespace
@@ -27,6 +37,7 @@ int finish(std::FILE* console, int exitStatus) {
 int main() {
   claimStandardStreams();
   std::FILE* console = openTextStdout();
+  if (console == nullptr) return outputFailed(errno);
 
   ViSession resourceManager = VI_NULL;
   ViSession analyser = VI_NULL;
@@ -40,7 +51,7 @@ int main() {
   if (lastStatus != VI_SUCCESS) {
     viStatusDesc(resourceManager, lastStatus, description);
     std::fprintf(console, "viOpen: %s\r\n", description);
-    std::fflush(console);
+    flushText(console);
     waitForKey();
     return finish(console, kExitOpenFailed);
   }
@@ -61,7 +72,7 @@ int main() {
   }
 
   printTraceListing(console, kSweepPlan, trace);
-  std::fflush(console);
+  flushText(console);
   waitForKey();
 
   lastStatus = viClose(analyser);

@@ -27,3 +27,4 @@ constexpr int kTraceCapacityPoints = kTraceBufferSize / static_cast<int>(sizeof(
 constexpr int kExitComplete = 0;
 constexpr int kExitOpenFailed = 1;
 constexpr int kExitTraceReadFailed = 2;
+constexpr int kExitOutputFailed = 3;  // standard output could not be written; overrides the others

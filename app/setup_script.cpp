@@ -1,5 +1,7 @@
 #include "setup_script.h"
 
+#include "text_stream.h"
+
 namespace {
 
 constexpr int kIfBandwidthHz = 10000;
@@ -46,6 +48,7 @@ void runSetupScript(ViSession vi, ViStatus& lastStatus, char (&reply)[kReplyBuff
     lastStatus = viScanf(vi, "%*T");
   }
   std::fprintf(console, "Error: %s\r\n", reply);
+  endLine(console);
 
   lastStatus = viPrintf(vi, "INITiate:CONTinuous OFF\n");
   lastStatus = viPrintf(vi, ":SENSe:SWEep:TYPE LINear\n");
@@ -53,6 +56,7 @@ void runSetupScript(ViSession vi, ViStatus& lastStatus, char (&reply)[kReplyBuff
   lastStatus = queryLine(vi, "*OPC?\n", reply).status;
   const bool sweepComplete = lastStatus == VI_SUCCESS;
   std::fprintf(console, "Data ready\r\n");
+  endLine(console);
   if (!sweepComplete) return;
 
   lastStatus = viPrintf(vi, ":CALCulate:PARameter:SELect \"Trc_S11\"\n");

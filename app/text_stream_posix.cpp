@@ -12,7 +12,10 @@ bool writeAll(int fd, const char* p, size_t len) {
   while (len > 0) {
     ssize_t w = write(fd, p, len);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w <= 0) {
+      noteWriteFailure(w < 0 ? errno : EIO);
+      return false;
+    }
     p += w;
     len -= static_cast<size_t>(w);
   }
@@ -38,7 +41,9 @@ std::FILE* openTextStdout() {
   cookie_io_functions_t io{};
   io.write = writeTranslated;
   std::FILE* f = fopencookie(nullptr, "w", io);
-  if (f == nullptr) return stdout;
-  setvbuf(f, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  if (f != nullptr) setvbuf(f, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   return f;
 }
+
+// Line buffering writes each line out as it ends.
+void endLine(std::FILE*) {}

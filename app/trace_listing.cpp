@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "text_stream.h"
+
 double sweepFrequencyMHz(const SweepPlan& plan, std::int32_t i) {
   long double span = static_cast<long double>(plan.stop) - static_cast<long double>(plan.start);
   long double f = span * static_cast<long double>(i) / static_cast<long double>(plan.points - 1) +
@@ -27,6 +29,7 @@ struct ValueText {
 
 void printListingLine(std::FILE* console, double frequencyMHz, const ComplexPoint& point) {
   std::fprintf(console, "%g MHz\tRe: %s\tIm: %s\r\n", frequencyMHz, ValueText(point.re).text, ValueText(point.im).text);
+  endLine(console);
 }
 
 void printTraceListing(std::FILE* console, const SweepPlan& plan, const unsigned char* trace) {

@@ -31,3 +31,11 @@ echo "== the block path alone (one data query and one block read per iteration)"
 echo
 echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by queries"
 /usr/bin/python3 bench/ack_pairs.py "$bin/vnasim" 9
+
+if [ -f build-windows/bin/s11sweep.exe ]; then
+  echo
+  echo "== the Windows client's listing on a console (wine, a pseudo-terminal as the console)"
+  kill $sim 2>/dev/null; wait $sim 2>/dev/null || true
+  WINEPREFIX="${WINEPREFIX:-$PWD/build-windows/wineprefix}" /usr/bin/python3 bench/wine_console.py \
+    build-windows/bin/s11sweep.exe "$bin/vnasim" 5
+fi

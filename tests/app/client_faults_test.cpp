@@ -180,6 +180,68 @@ TEST(ClientFaults, ALongErrorEntryIsDrainedWhateverBytesItHolds) {
   EXPECT_EQ(client->wait(3000).code, 0);
 }
 
+TEST(ClientFaults, TheDrainOfACutEntryEndsAtTheTimeoutWhileBytesKeepComing) {
+  // The entry never ends: after 200 characters the analyser streams more without a line feed,
+  // long past the I/O timeout. The drain gives up at the timeout; the run ends by itself.
+  LoopbackServer streaming(
+      [](Fd fd) {
+        while (readLine(fd, 5000) != "SYSTem:ERRor?\n") {
+        }
+        sendBytes(fd, "-100,\"" + std::string(200, 'x'));
+        const auto t0 = steady_clock::now();
+        while (msSince(t0) < 30000 && sendBytes(fd, std::string(1 << 16, 'y'))) {
+        }
+      },
+      kAnalyserPort);
+  auto t0 = steady_clock::now();
+  auto client = startClient();
+  ExitStatus st = client->wait(15000);
+  EXPECT_TRUE(st.exited) << "still draining after " << msSince(t0) << " ms";
+  EXPECT_EQ(st.code, 2);
+  EXPECT_EQ(client->output().find("Error: -100,\"" + std::string(121, 'x') + "\r\r\n"), 0u) << client->output();
+  EXPECT_NE(client->output().find("Trace read failed: "), std::string::npos);
+}
+
+TEST(ClientFaults, OutOfDescriptorsIsInsufficientResourcesNotAMissingAnalyser) {
+  // Four descriptors: the three standard streams and the resource lock. The key wait then cannot
+  // open /dev/tty either and waits on standard input, the same terminal.
+  Simulator sim({"--sweep-time-scale", "0"}, kAnalyserPort);
+  Process client("/bin/sh", {"-c", "ulimit -n 4; exec \"$0\"", binaryPath("s11sweep")}, Process::Terminal::Pty);
+  ASSERT_TRUE(client.waitFor("\r\r\n", 5000));
+  EXPECT_EQ(client.output(),
+            "viOpen: VI_ERROR_ALLOC: Insufficient system resources (sockets, memory or sessions) for the "
+            "operation.\r\r\n");
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(client.running());
+  client.type("x");
+  EXPECT_EQ(client.wait(3000).code, 1);
+}
+
+TEST(ClientFaults, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
+  struct Case {
+    const char* name;
+    bool analyser;
+    std::string shell;  // runs the client as $0
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"a full disk", true, "exec \"$0\" >/dev/full", "No space left on device"},
+      {"a full disk after a failed open", false, "exec \"$0\" >/dev/full", "No space left on device"},
+      // The reader is gone before the client starts; SIGPIPE ignored, as some supervisors leave it.
+      {"a pipe nobody reads", true, "set -o pipefail; trap '' PIPE; (sleep 0.5; exec \"$0\") | :", "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Simulator> sim;
+    if (c.analyser) sim = std::make_unique<Simulator>(std::vector<std::string>{"--sweep-time-scale", "0"}, kAnalyserPort);
+    Process client("/bin/bash", {"--norc", "-c", c.shell, binaryPath("s11sweep")}, Process::Terminal::None);
+    ExitStatus st = client.wait(9000);
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 3);
+    EXPECT_EQ(client.errors(), "s11sweep: standard output: " + c.cause + "\n");
+  }
+}
+
 TEST(ClientFaults, ClosedStandardStreamsNeverBecomeTheAnalyserSocket) {
   // Started with 0, 1 and 2 closed (a service, a careless supervisor): only the SCPI dialogue
   // may reach the analyser, none of the console text.

@@ -1,6 +1,7 @@
 // The Windows programs end to end, run under wine from Linux: the client against the Linux
 // vnasim and against vnasim.exe, byte for byte against the Linux client, its exit statuses, the
-// lock between two Windows clients, and the key wait with a pseudo-terminal as wine's console.
+// lock between two Windows clients, the key wait and the listing with a pseudo-terminal as wine's
+// console, and output that cannot be written.
 // scripts/test-windows.sh runs this with S11_WINDOWS_BIN naming build-windows/bin and one
 // wineserver kept up for the whole run.
 #include <signal.h>
@@ -144,6 +145,31 @@ TEST(WindowsClient, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   // The completion reply comes a second after the sweep; the key is typed before it.
   Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "1"}, kAnalyserPort);
   expectAKeyTypedDuringTheRunToEndTheWait(*startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe), 10000);
+}
+
+TEST(WindowsClient, OnTheConsoleEachLineIsDrawnWhole) {
+  // Standard output is the console. wine hides the cursor for every write and draws a blank that
+  // arrives alone as a cursor move: written a character at a time, no " MHz" shows as text.
+  Simulator sim({"--sweep-time-scale", "0"}, kAnalyserPort);
+  auto client = startWindowsClient(Process::Terminal::Pty, Process::Stdout::Terminal);
+  ASSERT_TRUE(client->waitFor("12000 MHz", 20000)) << client->output();
+  client->drain(500);
+  const std::string& out = client->output();
+  EXPECT_EQ(countOf(out, " MHz"), 101);
+  EXPECT_EQ(countOf(out, "Data ready"), 1);
+  EXPECT_LT(countOf(out, "\x1b[?25l"), 110);  // about one write per line, not one per character
+  client->type("k");
+  EXPECT_EQ(client->wait(5000).code, 0);
+}
+
+TEST(WindowsClient, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
+  Simulator sim({"--sweep-time-scale", "0"}, kAnalyserPort);
+  Process client("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", wine(), windowsBinary("s11sweep")},
+                 Process::Terminal::None);
+  ExitStatus st = client.wait(20000);
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 3);
+  EXPECT_EQ(client.errors(), "s11sweep: standard output: No space left on device\r\n");
 }
 
 TEST(WindowsSimulator, CtrlCStopsItCleanly) {
