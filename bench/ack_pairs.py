@@ -18,7 +18,7 @@ PAIRS = 40
 
 def median_pair_ms(vnasim, extra, rounds):
     command = ["wine", vnasim] if vnasim.endswith(".exe") else [vnasim]
-    sim = subprocess.Popen([*command, "--port", "0", *extra], stdout=subprocess.PIPE, text=True)
+    sim = subprocess.Popen([*command, "--port", "0", "--no-vxi11", *extra], stdout=subprocess.PIPE, text=True)
     try:
         port = int(sim.stdout.readline().strip().rsplit(":", 1)[1])
         rm = pyvisa.ResourceManager("@py")

@@ -15,7 +15,7 @@ if (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null; then
   echo "port 8888 is in use; stop what listens there (the client's port is fixed)" >&2
   exit 1
 fi
-"$bin/vnasim" --port 8888 --sweep-time-scale 0 >/dev/null 2>&1 &
+"$bin/vnasim" --port 8888 --no-vxi11 --sweep-time-scale 0 >/dev/null 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null && break; sleep 0.05; done

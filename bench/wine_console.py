@@ -74,7 +74,7 @@ def main():
     exe, vnasim = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     os.environ.setdefault("WINEDEBUG", "-all")
-    sim = subprocess.Popen([vnasim, "--port", "8888", "--sweep-time-scale", "0"],
+    sim = subprocess.Popen([vnasim, "--port", "8888", "--no-vxi11", "--sweep-time-scale", "0"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(0.5)

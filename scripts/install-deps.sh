@@ -5,6 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lxi-tools python3-pyvisa-py python3-scikit-rf
+  iproute2
   "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -33,8 +33,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool v6 = options.listen.find(':') != std::string::npos;
-  std::printf("vnasim: listening on %s%s%s:%d\n", v6 ? "[" : "", options.listen.c_str(), v6 ? "]" : "",
-              server.boundPort());
+  const std::string host = v6 ? "[" + options.listen + "]" : options.listen;
+  std::printf("vnasim: listening on %s:%d\n", host.c_str(), server.boundPort());
+  if (server.corePort() != 0) {
+    std::printf("vnasim: VXI-11 core channel on %s:%d, abort channel on port %d\n", host.c_str(), server.corePort(),
+                server.abortPort());
+    if (server.portmapperPort() != 0)
+      std::printf("vnasim: portmapper on port %d: TCPIP::%s::inst0::INSTR\n", server.portmapperPort(),
+                  options.listen.c_str());
+  }
+  if (!server.portmapperProblem().empty())
+    std::fprintf(stderr, "vnasim: no portmapper: %s (VXI-11 clients must be given port %d)\n",
+                 server.portmapperProblem().c_str(), server.corePort());
   std::fflush(stdout);
   server.serve(sim::stopRequested);
   std::printf("vnasim: stopped\n");

@@ -48,6 +48,15 @@ Status connectResult(Socket s);  // once writable after InProgress
 Status sendSome(Socket s, const void* data, size_t len, size_t& sent);  // never raises SIGPIPE
 Status receiveSome(Socket s, void* buf, size_t len, size_t& got);       // Closed when the peer did
 
+// A UDP socket, non-blocking and not inherited by child processes.
+Socket openDatagram(int family);
+// Binds a datagram socket (never shared with another live socket on that port).
+bool bindDatagram(Socket s, const sockaddr* addr, int len);
+// One datagram and its sender; WouldBlock when none is waiting.
+Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_storage& from, int& fromLen);
+// Sends one datagram; a datagram that cannot leave now is dropped, as UDP may.
+void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen);
+
 // Binds (the address reusable at once after a restart, never shared with a live listener)
 // and listens.
 bool listenOn(Socket s, const sockaddr* addr, int len, int backlog);

@@ -86,6 +86,30 @@ Status receiveSome(Socket s, void* buf, size_t len, size_t& got) {
   return Status::Ok;
 }
 
+Socket openDatagram(int family) {
+  int s = socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
+  return s < 0 ? kNoSocket : s;
+}
+
+bool bindDatagram(Socket s, const sockaddr* addr, int len) {
+  return bind(fd(s), addr, static_cast<socklen_t>(len)) == 0;
+}
+
+Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_storage& from, int& fromLen) {
+  got = 0;
+  socklen_t fl = sizeof from;
+  ssize_t n = recvfrom(fd(s), buf, len, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+  if (n < 0) return statusOf(errno);
+  got = static_cast<size_t>(n);
+  fromLen = static_cast<int>(fl);
+  return Status::Ok;
+}
+
+void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen) {
+  sendto(fd(s), data, len, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+         static_cast<socklen_t>(toLen));
+}
+
 bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
   int one = 1;
   setsockopt(fd(s), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);

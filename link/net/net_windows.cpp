@@ -110,6 +110,42 @@ Status receiveSome(Socket s, void* buf, size_t len, size_t& got) {
   return Status::Ok;
 }
 
+Socket openDatagram(int family) {
+  if (!startup()) return kNoSocket;
+  SOCKET s = WSASocketW(family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) return kNoSocket;
+  makeNonBlocking(s);
+  // An ICMP "port unreachable" for an earlier reply would otherwise fail the next receive.
+  BOOL reportResets = FALSE;
+  DWORD returned = 0;
+  WSAIoctl(s, _WSAIOW(IOC_VENDOR, 12), &reportResets, sizeof reportResets, nullptr, 0, &returned, nullptr, nullptr);
+  return static_cast<Socket>(s);
+}
+
+bool bindDatagram(Socket s, const sockaddr* addr, int len) {
+  BOOL exclusive = TRUE;
+  setsockopt(sock(s), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  return bind(sock(s), addr, len) == 0;
+}
+
+Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_storage& from, int& fromLen) {
+  got = 0;
+  fromLen = sizeof from;
+  int chunk = static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF));
+  int n = recvfrom(sock(s), static_cast<char*>(buf), chunk, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  if (n == SOCKET_ERROR) {
+    Status st = statusOf(WSAGetLastError());
+    return st == Status::Lost ? Status::WouldBlock : st;  // a reset is about an earlier datagram
+  }
+  got = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
+void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen) {
+  sendto(sock(s), static_cast<const char*>(data), static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF)), 0,
+         reinterpret_cast<const sockaddr*>(&to), toLen);
+}
+
 bool listenOn(Socket s, const sockaddr* addr, int len, int backlog) {
   // Windows lets another socket bind a port in use unless told not to.
   BOOL exclusive = TRUE;

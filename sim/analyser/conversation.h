@@ -10,11 +10,13 @@
 
 namespace sim {
 
-// Bytes to send, not before a given time; the connection may close after them.
+// Bytes to send, not before a given time; the connection may close after them. A response
+// message sent in pieces ends with its last chunk (what VXI-11 marks with END).
 struct OutChunk {
   std::string bytes;
   double notBefore = 0;
   bool closeAfter = false;
+  bool endsMessage = true;
 };
 
 // Unsent reply bytes of all connections together, and how many large replies may still be made
@@ -63,6 +65,20 @@ class Conversation {
     return line;
   }
   bool mayReceive() const { return lines.size() < kMaxQueuedLines && lineBytes_ < kMaxQueuedLineBytes; }
+
+  // Nothing received waits to run, no line is under way, nothing waits to be sent: a read now
+  // would wait for a reply that nothing has asked for.
+  bool idle() const { return lines.empty() && next >= current.units.size() && response.empty() && out_.empty(); }
+  // A device clear: whatever was received, under way (a waiting *OPC? included) or unsent goes.
+  void clear() {
+    lines.clear();
+    lineBytes_ = 0;
+    current = ParsedLine{};
+    next = 0;
+    response.clear();
+    responseCarriesData = false;
+    dropOutput();
+  }
 
   const std::deque<OutChunk>& out() const { return out_; }
   void queue(OutChunk chunk) {

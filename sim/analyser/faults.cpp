@@ -42,14 +42,14 @@ std::optional<std::string> halfThePoints(const DataReply& d) {
 }
 
 void sendCut(std::string message, Conversation& conv, double now) {
-  conv.queue({message.substr(0, message.size() / 2), now, true});
+  conv.queue({message.substr(0, message.size() / 2), now, true, false});
 }
 
 void sendTrickle(std::string message, Conversation& conv, double now) {
   constexpr size_t kPiece = 64;
   constexpr double kGap = 0.01;
   for (size_t at = 0, i = 0; at < message.size(); at += kPiece, ++i)
-    conv.queue({message.substr(at, kPiece), now + static_cast<double>(i) * kGap});
+    conv.queue({message.substr(at, kPiece), now + static_cast<double>(i) * kGap, false, at + kPiece >= message.size()});
 }
 
 double noDelay(double) { return 0; }

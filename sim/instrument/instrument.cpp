@@ -54,6 +54,18 @@ double Instrument::run(Conversation& conv, double now) {
   }
 }
 
+void Instrument::reportQueryUnterminated() { status_.raise(kQueryUnterminated, "nothing was asked"); }
+
+void Instrument::groupExecuteTrigger(double now) {
+  Conversation trigger;
+  receiveLine(trigger, "*TRG");
+  run(trigger, now);  // a trigger never waits
+}
+
+int Instrument::statusByte(const Conversation& conv) const { return status_.statusByte(!conv.out().empty()); }
+
+void Instrument::deviceClear(Conversation& conv) { conv.clear(); }
+
 std::string Instrument::execute(const std::string& line, double now) {
   scratch_.dropOutput();
   receiveLine(scratch_, line);

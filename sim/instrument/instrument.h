@@ -39,6 +39,14 @@ class Instrument {
   std::uint64_t events() const { return meas_.events(); }
   bool hangsUpOnAccept() const { return sim::hangsUpOnAccept(fault_); }
 
+  // What a message-based instrument does beside SCPI lines (VXI-11, GPIB): a read with no reply
+  // asked for; a trigger message (as *TRG, but at once, not behind the conversation's lines); the
+  // status byte of a serial poll; a device clear of one conversation.
+  void reportQueryUnterminated();
+  void groupExecuteTrigger(double now);
+  int statusByte(const Conversation& conv) const;
+  void deviceClear(Conversation& conv);
+
   // One line run to completion, for tests: the replies, as sent.
   std::string execute(const std::string& line, double now = 0);
   // The selected trace's data as a data query would send it now, for tests.

@@ -23,7 +23,8 @@ namespace sim {
   X(kIllegalParameterValue, -224, "Illegal parameter value") \
   X(kQueueOverflow, -350, "Queue overflow")               \
   X(kInputBufferOverrun, -363, "Input buffer overrun")    \
-  X(kQueryInterrupted, -410, "Query INTERRUPTED")
+  X(kQueryInterrupted, -410, "Query INTERRUPTED")        \
+  X(kQueryUnterminated, -420, "Query UNTERMINATED")
 
 enum ErrorCode : int {
 #define SIM_ERROR_ENUM(name, code, text) name = code,

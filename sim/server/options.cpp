@@ -27,10 +27,16 @@ bool looksLikeTouchstone(std::string_view name) {
 
 std::string usage() {
   return std::string("usage: vnasim [options]\n"
-                     "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket.\n\n"
+                     "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket and over\n"
+                     "VXI-11 (TCPIP::host::inst0::INSTR), one instrument behind both.\n\n"
                      "  --port N               TCP port (default 8888; 0 picks a free one)\n"
                      "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
                      "  --allow-remote         allow --listen on an address beyond loopback\n"
+                     "  --vxi11-port N         VXI-11 core channel port (default 8889; 0 picks a free one)\n"
+                     "  --no-vxi11             serve the raw socket only\n"
+                     "  --portmapper-port N    portmapper (TCP and UDP) that VXI-11 clients ask for the core\n"
+                     "                         channel (default 111; 0: none). Port 111 needs root; if it\n"
+                     "                         cannot be bound vnasim says so and serves the rest\n"
                      "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
                      "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
          builtInDevicesHelp() +
@@ -59,6 +65,11 @@ std::string usage() {
          "Traces: one sweep measures S11, S21, S12 and S22; CALC:PAR:DEF picks one per trace, and\n"
          "CALC:FORM (MLOG MLIN PHAS UPH REAL IMAG SWR SMIT POL GDEL) sets what its FDATA shows.\n"
          "SENS:FREQ:DATA? and CALC:X? give the frequency of each point.\n"
+         "VXI-11: device inst0; links share the instrument with the raw socket; device_trigger is\n"
+         "*TRG, device_clear empties the link's input and output (a waiting *OPC? too),\n"
+         "device_readstb is *STB?; locks are exclusive between links (not the raw socket); a read\n"
+         "with nothing asked puts -420 in the error queue. No SRQ: create_intr_chan, device_enable_srq\n"
+         "and device_docmd answer error 8 (operation not supported).\n"
          "Averaging: with SENS:AVER ON the trace is the mean of the sweeps since the last\n"
          "SENS:AVER:CLE, up to SENS:AVER:COUN of them; beyond that each new sweep enters with weight\n"
          "1/COUN (an exponential running mean). SENS:SWE:COUN n makes one INIT run n sweeps.\n"
@@ -94,6 +105,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.port = static_cast<int>(n);
+    } else if (a == "--vxi11-port" || a == "--portmapper-port") {
+      if (!value(v) || !toNumber(v, n) || n < 0 || n > 65535 || n != static_cast<int>(n)) {
+        error = error.empty() ? std::string(a) + " takes a number from 0 to 65535" : error;
+        return false;
+      }
+      (a == "--vxi11-port" ? o.vxi11Port : o.portmapperPort) = static_cast<int>(n);
+    } else if (a == "--no-vxi11") {
+      o.vxi11 = false;
     } else if (a == "--listen") {
       if (!value(v)) return false;
       o.listen = std::string(v);

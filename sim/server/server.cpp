@@ -1,5 +1,7 @@
 #include "server/server.h"
 
+#include "server/connection.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,21 +41,13 @@ std::string summary(const std::string& bytes) {
 
 }  // namespace
 
-struct Server::Connection {
-  explicit Connection(OutputBudget* budget) : conv(budget) {}
-  net::Socket socket = net::kNoSocket;
-  Conversation conv;
-  std::string in;
-  bool discarding = false;  // inside an over-long line
-  bool closing = false;
-  double wakeAt = std::numeric_limits<double>::infinity();
-};
 
 Server::Server(Instrument& inst, const Options& options) : inst_(inst), options_(options) {}
 
 Server::~Server() {
   for (auto& c : conns_) net::closeSocket(c->socket);
-  net::closeSocket(listener_);
+  for (const Listener& l : listeners_) net::closeSocket(l.socket);
+  net::closeSocket(portmapDatagrams_);
 }
 
 bool Server::listen(std::string& error) {
@@ -61,32 +55,30 @@ bool Server::listen(std::string& error) {
     error = "the socket layer cannot start: " + net::lastErrorText();
     return false;
   }
-  sockaddr_storage addr{};
-  int len = 0;
-  if (inet_pton(AF_INET, options_.listen.c_str(), &reinterpret_cast<sockaddr_in&>(addr).sin_addr) == 1) {
-    auto& a4 = reinterpret_cast<sockaddr_in&>(addr);
-    a4.sin_family = AF_INET;
-    a4.sin_port = htons(static_cast<uint16_t>(options_.port));
-    len = sizeof a4;
-  } else if (inet_pton(AF_INET6, options_.listen.c_str(), &reinterpret_cast<sockaddr_in6&>(addr).sin6_addr) == 1) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(addr);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(static_cast<uint16_t>(options_.port));
-    len = sizeof a6;
+  if (inet_pton(AF_INET, options_.listen.c_str(), &reinterpret_cast<sockaddr_in&>(address_).sin_addr) == 1) {
+    address_.ss_family = AF_INET;
+    addressLen_ = sizeof(sockaddr_in);
+  } else if (inet_pton(AF_INET6, options_.listen.c_str(), &reinterpret_cast<sockaddr_in6&>(address_).sin6_addr) == 1) {
+    address_.ss_family = AF_INET6;
+    addressLen_ = sizeof(sockaddr_in6);
   } else {
     error = "--listen needs a numeric IPv4 or IPv6 address, not " + options_.listen;
     return false;
   }
-  if (!isLoopback(addr) && !options_.allowRemote) {
+  if (!isLoopback(address_) && !options_.allowRemote) {
     error = options_.listen + " is not a loopback address; add --allow-remote to listen there";
     return false;
   }
-  listener_ = net::openStream(addr.ss_family);
-  if (listener_ == net::kNoSocket || !net::listenOn(listener_, reinterpret_cast<sockaddr*>(&addr), len, 16)) {
-    error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port) + ": " + net::lastErrorText();
+  if (!openListener(Kind::Scpi, options_.port, port_, error)) return false;
+  if (!options_.vxi11) return true;
+  if (!openListener(Kind::Core, options_.vxi11Port, corePort_, error)) {
+    error += " (the VXI-11 core channel; --vxi11-port moves it, --no-vxi11 turns VXI-11 off)";
     return false;
   }
-  port_ = net::localPort(listener_);
+  if (!openListener(Kind::Abort, 0, abortPort_, error)) return false;
+  core_ = std::make_unique<vxi11::CoreChannel>(inst_, budget_);
+  core_->setAbortPort(static_cast<std::uint16_t>(abortPort_));
+  if (options_.portmapperPort > 0) openPortmapper();
   return true;
 }
 
@@ -102,12 +94,27 @@ void Server::log(int id, const char* dir, const std::string& text) {
 
 bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
 
-void Server::accept() {
+bool Server::openListener(Kind kind, int port, int& bound, std::string& error) {
+  sockaddr_storage addr = address_;
+  if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = htons(static_cast<uint16_t>(port));
+  else reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
+  net::Socket s = net::openStream(addr.ss_family);
+  if (s == net::kNoSocket || !net::listenOn(s, reinterpret_cast<sockaddr*>(&addr), addressLen_, 16)) {
+    error = "cannot listen on " + options_.listen + ":" + std::to_string(port) + ": " + net::lastErrorText();
+    net::closeSocket(s);
+    return false;
+  }
+  bound = net::localPort(s);
+  listeners_.push_back({s, kind});
+  return true;
+}
+
+void Server::accept(const Listener& l) {
   // Out of descriptors, the listening socket stays readable; trying again at once would spin.
   constexpr double kDescriptorRetryS = 1.0;
   while (conns_.size() < kMaxConnections) {
     net::Socket socket = net::kNoSocket;
-    net::Status st = net::acceptOne(listener_, socket);
+    net::Status st = net::acceptOne(l.socket, socket);
     if (st != net::Status::Ok) {
       if (st == net::Status::NoDescriptors) {
         log(0, "--", "cannot accept: " + net::lastErrorText() + "; waiting for a connection to close");
@@ -116,21 +123,24 @@ void Server::accept() {
       return;
     }
     int id = nextId_++;
-    if (inst_.hangsUpOnAccept()) {
+    if (l.kind == Kind::Scpi && inst_.hangsUpOnAccept()) {
       log(id, "--", "hung up on purpose");
       net::closeSocket(socket);
       continue;
     }
     net::setNoDelay(socket, true);
-    auto c = std::make_unique<Connection>(&budget_);
+    auto c = std::make_unique<Connection>(&budget_, l.kind);
     c->socket = socket;
     c->conv.id = id;
-    log(id, "--", "connected");
+    static constexpr const char* kWhat[] = {"connected", "connected (VXI-11 core channel)",
+                                            "connected (VXI-11 abort channel)", "connected (portmapper)"};
+    log(id, "--", kWhat[static_cast<int>(l.kind)]);
     conns_.push_back(std::move(c));
   }
 }
 
 void Server::readFrom(Connection& c, double now) {
+  if (c.kind != Kind::Scpi) return readRecords(c, now);
   // One receive at a time, and none while the lines already queued are more than the parser
   // holds: the rest waits in the socket, and TCP holds the client back.
   if (!c.conv.mayReceive()) return;
@@ -138,11 +148,7 @@ void Server::readFrom(Connection& c, double now) {
   size_t n = 0;
   net::Status st = net::receiveSome(c.socket, buf, sizeof buf, n);
   if (st == net::Status::WouldBlock) return;
-  if (st != net::Status::Ok) {
-    c.closing = true;
-    c.conv.dropOutput();  // nobody is left to read them
-    return;
-  }
+  if (st != net::Status::Ok) return closeConnection(c);
   if (options_.quickAck) net::acknowledgeAtOnce(c.socket);
   for (size_t i = 0; i < n; ++i) {
     char ch = buf[i];
@@ -194,40 +200,55 @@ void Server::writeTo(Connection& c, double now) {
   }
 }
 
+void Server::closeConnection(Connection& c) {
+  c.closing = true;
+  c.conv.dropOutput();  // nobody is left to read them
+}
+
 void Server::serve(bool (*stopRequested)()) {
   std::vector<net::Watch> watches;
   std::uint64_t seenEvents = inst_.events();
   while (!stopRequested()) {
     double now = monotonicSeconds();
     budget_.largeRepliesLeft = 1;
+    const double linksDue = core_ ? core_->runLinks(now) : std::numeric_limits<double>::infinity();
     for (auto& c : conns_) {
-      if (c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
+      if (c->kind == Kind::Scpi && c->wakeAt <= now && !c->conv.backlogged()) c->wakeAt = inst_.run(c->conv, now);
+      if (c->callWaiting) resumeCall(*c, now);
       writeTo(*c, now);
     }
     // A sweep started or aborted by one connection: whoever waits on the sweep looks again.
     if (inst_.events() != seenEvents) {
       seenEvents = inst_.events();
       for (auto& c : conns_) c->wakeAt = now;
+      if (core_) core_->wakeLinks(now);
       continue;
     }
     size_t before = conns_.size();
     std::erase_if(conns_, [&](const std::unique_ptr<Connection>& c) {
       if (!c->closing) return false;
       log(c->conv.id, "--", "closed");
+      if (c->kind == Kind::Core) core_->connectionClosed(c->conv.id);
       net::closeSocket(c->socket);
       return true;
     });
     if (conns_.size() < before) acceptPausedUntil_ = 0;  // a descriptor is free again
 
-    double next = std::numeric_limits<double>::infinity();
+    double next = linksDue;
     const bool listening = accepting(now);
-    if (!listening && conns_.size() < kMaxConnections) next = acceptPausedUntil_;
-    watches.assign(1, net::Watch{listener_, listening, false, false, false, false});
+    if (!listening && conns_.size() < kMaxConnections) next = std::min(next, acceptPausedUntil_);
+    watches.clear();
+    for (const Listener& l : listeners_) watches.push_back(net::Watch{l.socket, listening, false, false, false, false});
+    if (portmapDatagrams_ != net::kNoSocket)
+      watches.push_back(net::Watch{portmapDatagrams_, true, false, false, false, false});
+    const size_t firstConnection = watches.size();
     for (auto& c : conns_) {
       // A client that does not read its replies is not read from either, so that it cannot make
-      // the simulator queue output without bound; nor is one whose queued lines are not run yet.
-      net::Watch w{c->socket, !c->conv.backlogged() && c->conv.mayReceive(), false, false, false, false};
-      if (!c->conv.backlogged()) next = std::min(next, c->wakeAt);
+      // the simulator queue output without bound; nor is one whose queued input is not run yet.
+      const bool mayRead = c->kind == Kind::Scpi ? c->conv.mayReceive() : c->in.size() < kMaxHeldRpcBytes;
+      net::Watch w{c->socket, !c->conv.backlogged() && mayRead, false, false, false, false};
+      if (c->kind == Kind::Scpi && !c->conv.backlogged()) next = std::min(next, c->wakeAt);
+      if (c->callWaiting) next = std::min(next, c->wakeAt);
       if (!c->conv.out().empty()) {
         if (c->conv.out().front().notBefore <= now) w.write = true;
         else next = std::min(next, c->conv.out().front().notBefore);
@@ -243,13 +264,14 @@ void Server::serve(bool (*stopRequested)()) {
     int n = net::waitForAny(watches.data(), watches.size(), waitMs);
     if (n <= 0) continue;
     now = monotonicSeconds();
-    if (watches[0].readable) accept();
-    for (size_t i = 1; i < watches.size(); ++i) {
-      Connection& c = *conns_[i - 1];
+    for (size_t i = 0; i < listeners_.size(); ++i)
+      if (watches[i].readable) accept(listeners_[i]);
+    if (portmapDatagrams_ != net::kNoSocket && watches[listeners_.size()].readable) serveDatagrams();
+    for (size_t i = firstConnection; i < watches.size(); ++i) {
+      Connection& c = *conns_[i - firstConnection];
       const net::Watch& w = watches[i];
-      if (w.hungUp && !c.conv.mayReceive()) {
-        c.closing = true;  // gone, and nothing more of it will be read: its replies have no reader
-        c.conv.dropOutput();
+      if (w.hungUp && c.kind == Kind::Scpi && !c.conv.mayReceive()) {
+        closeConnection(c);  // gone, and nothing more of it will be read: its replies have no reader
         continue;
       }
       if (w.readable || w.hungUp) readFrom(c, now);

@@ -1,6 +1,7 @@
 #pragma once
-// The SCPI socket server: any number of connections, each with its own framing and output
-// queue, over one instrument. One thread, one poll loop.
+// The servers of one instrument: the SCPI raw socket and VXI-11 (core channel, abort channel,
+// and the portmapper over TCP and UDP that clients ask for the core channel's port). Any number
+// of connections, each with its own framing and output queue. One thread, one poll loop.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "instrument/instrument.h"
 #include "net.h"
 #include "server/options.h"
+#include "rpc/record_marking.h"
+#include "rpc/rpc_message.h"
+#include "vxi11/core_channel.h"
 
 namespace sim {
 
@@ -15,33 +19,67 @@ class Server {
  public:
   Server(Instrument& inst, const Options& options);
   ~Server();
+  // Binds what the options ask for. false (with error) when the raw socket or the core channel
+  // cannot listen; a portmapper that cannot bind only leaves portmapperProblem() set.
   bool listen(std::string& error);
   int boundPort() const { return port_; }
+  int corePort() const { return corePort_; }    // 0: VXI-11 off
+  int abortPort() const { return abortPort_; }
+  int portmapperPort() const { return portmapperPort_; }  // 0: not served
+  const std::string& portmapperProblem() const { return portmapperProblem_; }
   // Serves until stopRequested() says so; it is asked after every wait (see stop_request.h).
   void serve(bool (*stopRequested)());
 
  private:
+  enum class Kind { Scpi, Core, Abort, Portmap };
   struct Connection;
-  void accept();
+  struct Listener {
+    net::Socket socket;
+    Kind kind;
+  };
+  bool openListener(Kind kind, int port, int& bound, std::string& error);
+  void openPortmapper();
+  void accept(const Listener& l);
   void readFrom(Connection& c, double now);
   void writeTo(Connection& c, double now);
+  // VXI-11 and the portmapper (rpc_endpoints.cpp).
+  void readRecords(Connection& c, double now);
+  void handleRecords(Connection& c, double now);
+  void answer(Connection& c, const vxi11::CallResult& r, double now);
+  void resumeCall(Connection& c, double now);
+  void serveDatagrams();
+  std::string answerPortmapCall(const rpc::RpcCall& call) const;
+  void closeConnection(Connection& c);
   void log(int id, const char* dir, const std::string& text);
 
   bool accepting(double now) const;
 
   Instrument& inst_;
   Options options_;
-  net::Socket listener_ = net::kNoSocket;
+  sockaddr_storage address_{};
+  int addressLen_ = 0;
+  std::vector<Listener> listeners_;  // the raw socket's first
+  net::Socket portmapDatagrams_ = net::kNoSocket;
   int port_ = 0;
+  int corePort_ = 0;
+  int abortPort_ = 0;
+  int portmapperPort_ = 0;
+  std::string portmapperProblem_;
   int nextId_ = 1;
   std::vector<std::unique_ptr<Connection>> conns_;
-  OutputBudget budget_;             // unsent replies of all connections
-  double acceptPausedUntil_ = 0;    // out of descriptors: accept again then, or when one closes
+  OutputBudget budget_;  // unsent replies of all connections
+  std::unique_ptr<vxi11::CoreChannel> core_;
+  double acceptPausedUntil_ = 0;  // out of descriptors: accept again then, or when one closes
 };
 
 // A line longer than this is refused (-363) instead of being buffered.
 constexpr size_t kMaxLineBytes = 64 * 1024;
-// More connections than this wait in the listen queue until one closes.
+// The largest record the abort channel and the portmapper read (their calls are a few words).
+constexpr size_t kMaxSmallRecordBytes = 1024;
+// Received RPC bytes held while a call waits: past this the socket is not read.
+constexpr size_t kMaxHeldRpcBytes = 64 * 1024;
+// More connections than this, raw and VXI-11 together, wait in the listen queues until one
+// closes.
 constexpr size_t kMaxConnections = 256;
 
 }  // namespace sim

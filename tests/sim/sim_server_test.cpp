@@ -302,7 +302,7 @@ long cpuTicks(pid_t pid) {
 }
 
 TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
-  Process sim("/bin/sh", {"-c", "ulimit -n 16 && exec \"$0\" --port 0", binaryPath("vnasim")},
+  Process sim("/bin/sh", {"-c", "ulimit -n 16 && exec \"$0\" --port 0 --no-vxi11", binaryPath("vnasim")},
               Process::Terminal::None);
   ASSERT_TRUE(sim.waitFor("\n", 5000));
   const std::string marker = "listening on 127.0.0.1:";

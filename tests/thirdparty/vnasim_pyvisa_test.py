@@ -29,7 +29,7 @@ class Vnasim:
     Ctrl-C); it must stop cleanly."""
 
     def __init__(self, *args):
-        self.proc = subprocess.Popen([*VNASIM, "--port", "0", *args], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([*VNASIM, "--port", "0", "--no-vxi11", *args], stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         if "listening on" not in line:
@@ -377,7 +377,7 @@ class TouchstoneReplay(unittest.TestCase):
             path = os.path.join(tmp, "dut.s1p")
             with open(path, "w") as f:
                 f.write("! measured\n# GHz S MA R 75\n1 0.5 10\n")
-            run = subprocess.run([*VNASIM, "--port", "0", "--dut", path], capture_output=True, text=True,
+            run = subprocess.run([*VNASIM, "--port", "0", "--no-vxi11", "--dut", path], capture_output=True, text=True,
                                  timeout=10)
             self.assertEqual(run.returncode, 2)
             self.assertIn(path + ":2: the reference impedance is 75 ohm", run.stderr)

@@ -48,7 +48,7 @@ Outcome runToEnd(std::unique_ptr<Process> p) {
 class WindowsSimulator {
  public:
   explicit WindowsSimulator(std::vector<std::string> args) {
-    args.insert(args.begin(), {windowsBinary("vnasim"), "--port", std::to_string(kAnalyserPort)});
+    args.insert(args.begin(), {windowsBinary("vnasim"), "--port", std::to_string(kAnalyserPort), "--no-vxi11"});
     proc_ = std::make_unique<Process>(wine(), args, Process::Terminal::None);
     if (!proc_->waitFor("listening on", 10000)) throw std::runtime_error("vnasim.exe did not start: " + proc_->output());
   }
@@ -174,7 +174,7 @@ TEST(WindowsClient, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
 
 TEST(WindowsSimulator, CtrlCStopsItCleanly) {
   // The pseudo-terminal is its console; its output goes to a pipe, unrendered.
-  Process sim(wine(), {windowsBinary("vnasim"), "--port", "0"}, Process::Terminal::Pty, Process::Stdout::Pipe);
+  Process sim(wine(), {windowsBinary("vnasim"), "--port", "0", "--no-vxi11"}, Process::Terminal::Pty, Process::Stdout::Pipe);
   ASSERT_TRUE(sim.waitFor("listening on", 10000)) << sim.output();
   sim.type("\x03");
   ASSERT_TRUE(sim.waitFor("vnasim: stopped", 5000)) << sim.output();

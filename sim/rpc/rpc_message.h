@@ -1,0 +1,44 @@
+#pragma once
+// ONC RPC version 2 messages (RFC 5531): the header of a call, and the replies a server sends.
+// Credentials and verifiers are read past, not checked: nothing here is granted by them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sim::rpc {
+
+struct RpcCall {
+  std::uint32_t xid = 0;
+  std::uint32_t program = 0;
+  std::uint32_t version = 0;
+  std::uint32_t procedure = 0;
+  std::string args;  // the procedure's XDR arguments
+};
+
+enum class CallHeader {
+  Call,             // call is filled in
+  WrongRpcVersion,  // a call for another RPC version: answer rpcVersionMismatch(call.xid)
+  Malformed,        // not a call, or cut short: the stream carrying it cannot be trusted
+};
+
+CallHeader parseCall(std::string_view record, RpcCall& call);
+
+enum class AcceptStat : std::uint32_t {
+  Success = 0,
+  ProgramUnavailable = 1,
+  ProgramMismatch = 2,
+  ProcedureUnavailable = 3,
+  GarbageArguments = 4,
+  SystemError = 5,
+};
+
+// An accepted call's reply: results are the procedure's XDR results (for Success).
+std::string acceptedReply(std::uint32_t xid, AcceptStat stat, std::string_view results = {});
+// The program is here, but not in this version.
+std::string programMismatchReply(std::uint32_t xid, std::uint32_t low, std::uint32_t high);
+// A call for an RPC version other than 2.
+std::string rpcVersionMismatch(std::uint32_t xid);
+
+constexpr std::uint32_t kRpcVersion = 2;
+
+}  // namespace sim::rpc

@@ -1,0 +1,24 @@
+#pragma once
+// One accepted connection of the server, raw SCPI or RPC: shared by the server's source files.
+#include <limits>
+#include <string>
+
+#include "server/server.h"
+
+namespace sim {
+
+struct Server::Connection {
+  Connection(OutputBudget* budget, Kind k)
+      : kind(k), conv(budget), records(k == Kind::Core ? vxi11::kMaxCoreRecordBytes : kMaxSmallRecordBytes) {}
+  Kind kind;
+  net::Socket socket = net::kNoSocket;
+  Conversation conv;  // the SCPI conversation; on an RPC connection, only its output queue
+  std::string in;     // SCPI: the line so far; RPC: bytes received and not yet taken as records
+  bool discarding = false;  // inside an over-long line
+  bool closing = false;
+  double wakeAt = std::numeric_limits<double>::infinity();
+  rpc::RecordReader records;
+  bool callWaiting = false;  // a core-channel call is not answered yet
+};
+
+}  // namespace sim

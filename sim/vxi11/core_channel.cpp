@@ -1,0 +1,445 @@
+#include "vxi11/core_channel.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "ascii.h"
+#include "rpc/xdr.h"
+#include "vxi11/vxi11_protocol.h"
+
+namespace sim::vxi11 {
+namespace {
+
+using rpc::AcceptStat;
+constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr std::size_t kMaxDeviceNameBytes = 256;
+constexpr std::size_t kMaxSrqHandleBytes = 40;
+
+// The arguments of any core procedure; each reads the fields it has, in its order.
+struct Args {
+  std::int32_t lid = 0;
+  std::int32_t clientId = 0;
+  bool lockDevice = false;
+  std::uint32_t flags = 0;
+  std::uint32_t lockTimeoutMs = 0;
+  std::uint32_t ioTimeoutMs = 0;
+  std::uint32_t requestSize = 0;
+  char termChar = 0;
+  std::string data;  // device_write's bytes; create_link's device name
+};
+
+enum class Decoded { Ok, UnknownProcedure, Garbage };
+
+// Reads the procedure's arguments; Garbage when they are cut short, out of bounds or followed by
+// more bytes.
+Decoded decode(std::uint32_t procedure, const std::string& bytes, Args& a) {
+  rpc::XdrReader r(bytes);
+  switch (procedure) {
+    case kNullProcedure:
+    case kDestroyIntrChan:
+      break;
+    case kCreateLink:
+      a.clientId = r.i32();
+      a.lockDevice = r.boolean();
+      a.lockTimeoutMs = r.u32();
+      a.data = r.opaque(kMaxDeviceNameBytes);
+      break;
+    case kDeviceWrite:
+      a.lid = r.i32();
+      a.ioTimeoutMs = r.u32();
+      a.lockTimeoutMs = r.u32();
+      a.flags = r.u32();
+      a.data = r.opaque(kMaxRecvSize);
+      break;
+    case kDeviceRead:
+      a.lid = r.i32();
+      a.requestSize = r.u32();
+      a.ioTimeoutMs = r.u32();
+      a.lockTimeoutMs = r.u32();
+      a.flags = r.u32();
+      a.termChar = static_cast<char>(r.i32());
+      break;
+    case kDeviceReadStb:
+    case kDeviceTrigger:
+    case kDeviceClear:
+    case kDeviceRemote:
+    case kDeviceLocal:
+      a.lid = r.i32();
+      a.flags = r.u32();
+      a.lockTimeoutMs = r.u32();
+      a.ioTimeoutMs = r.u32();
+      break;
+    case kDeviceLock:
+      a.lid = r.i32();
+      a.flags = r.u32();
+      a.lockTimeoutMs = r.u32();
+      break;
+    case kDeviceUnlock:
+    case kDestroyLink:
+      a.lid = r.i32();
+      break;
+    case kDeviceEnableSrq:
+      a.lid = r.i32();
+      r.boolean();
+      r.opaque(kMaxSrqHandleBytes);
+      break;
+    case kDeviceDocmd:
+      a.lid = r.i32();
+      a.flags = r.u32();
+      a.ioTimeoutMs = r.u32();
+      a.lockTimeoutMs = r.u32();
+      r.i32();      // cmd
+      r.boolean();  // network order
+      r.i32();      // data size
+      r.opaque(kMaxRecvSize);
+      break;
+    case kCreateIntrChan:
+      for (int i = 0; i < 5; ++i) r.u32();  // host address, port, program, version, family
+      break;
+    default:
+      return Decoded::UnknownProcedure;
+  }
+  return r.atEnd() ? Decoded::Ok : Decoded::Garbage;
+}
+
+CallResult reply(std::uint32_t xid, const rpc::XdrWriter& results) {
+  CallResult r;
+  r.record = rpc::acceptedReply(xid, AcceptStat::Success, rpc::XdrWriter(results).take());
+  return r;
+}
+
+CallResult replyRecord(std::string record) {
+  CallResult r;
+  r.record = std::move(record);
+  return r;
+}
+
+CallResult drop() {
+  CallResult r;
+  r.kind = CallResult::Drop;
+  return r;
+}
+
+CallResult waitUntil(double at) {
+  CallResult r;
+  r.kind = CallResult::Wait;
+  r.wakeAt = at;
+  return r;
+}
+
+// An error in the shape of the procedure's reply: the error code, then empty results.
+CallResult errorReply(std::uint32_t xid, std::uint32_t procedure, std::int32_t error, std::uint16_t abortPort = 0) {
+  rpc::XdrWriter w;
+  w.i32(error);
+  switch (procedure) {
+    case kCreateLink:
+      w.i32(0);  // link id
+      w.u32(abortPort);
+      w.u32(kMaxRecvSize);
+      break;
+    case kDeviceWrite:
+      w.u32(0);  // size
+      break;
+    case kDeviceRead:
+      w.i32(0);  // reason
+      w.opaque({});
+      break;
+    case kDeviceReadStb:
+      w.u32(0);
+      break;
+    case kDeviceDocmd:
+      w.opaque({});
+      break;
+    default:
+      break;
+  }
+  return reply(xid, w);
+}
+
+// Operations that act on the device, and so wait for (or are refused by) another link's lock.
+bool honoursLock(std::uint32_t procedure) {
+  switch (procedure) {
+    case kDeviceWrite:
+    case kDeviceRead:
+    case kDeviceReadStb:
+    case kDeviceTrigger:
+    case kDeviceClear:
+    case kDeviceRemote:
+    case kDeviceLocal:
+    case kDeviceLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+struct CoreChannel::Link {
+  explicit Link(OutputBudget* budget) : conv(budget) {}
+  std::int32_t id = 0;
+  int connection = 0;
+  Conversation conv;
+  double wakeAt = kNever;
+  std::string partial;      // a line whose LF (or END) has not come yet
+  bool discarding = false;  // inside a line too long to hold
+};
+
+CoreChannel::CoreChannel(Instrument& inst, OutputBudget& budget) : inst_(inst), budget_(budget) {}
+CoreChannel::~CoreChannel() = default;
+
+CoreChannel::Link* CoreChannel::find(std::int32_t lid) {
+  auto it = links_.find(lid);
+  return it == links_.end() ? nullptr : it->second.get();
+}
+
+void CoreChannel::destroy(std::int32_t lid) {
+  if (lockHolder_ == lid) lockHolder_ = 0;
+  links_.erase(lid);
+}
+
+CallResult CoreChannel::call(int connection, const rpc::RpcCall& call, double now) {
+  if (call.program != kCoreProgram) return replyRecord(rpc::acceptedReply(call.xid, AcceptStat::ProgramUnavailable));
+  if (call.version != kVxi11Version) return replyRecord(rpc::programMismatchReply(call.xid, kVxi11Version, kVxi11Version));
+  Pending p;
+  p.call = call;
+  CallResult r = handle(connection, p, now);
+  if (r.kind == CallResult::Wait) waiting_[connection] = std::move(p);
+  return r;
+}
+
+CallResult CoreChannel::resume(int connection, double now) {
+  auto it = waiting_.find(connection);
+  if (it == waiting_.end()) return waitUntil(kNever);
+  CallResult r = handle(connection, it->second, now);
+  if (r.kind != CallResult::Wait) waiting_.erase(it);
+  return r;
+}
+
+CallResult CoreChannel::handle(int connection, Pending& p, double now) {
+  const std::uint32_t xid = p.call.xid;
+  const std::uint32_t proc = p.call.procedure;
+  Args a;
+  switch (decode(proc, p.call.args, a)) {
+    case Decoded::Ok:
+      break;
+    case Decoded::UnknownProcedure:
+      return replyRecord(rpc::acceptedReply(xid, AcceptStat::ProcedureUnavailable));
+    case Decoded::Garbage:
+      return drop();
+  }
+  if (!p.started) {  // the timeouts run from the call's arrival
+    p.started = true;
+    p.lockDeadline = now + a.lockTimeoutMs / 1000.0;
+    p.ioDeadline = now + a.ioTimeoutMs / 1000.0;
+    p.lid = a.lid;
+  }
+  switch (proc) {
+    case kNullProcedure:
+      return reply(xid, rpc::XdrWriter());
+    case kCreateLink:
+      return createLink(connection, p, now);
+    case kCreateIntrChan:
+    case kDeviceEnableSrq:
+    case kDeviceDocmd:
+      // No interrupt channel: SRQ is not offered (poll the status byte instead).
+      if (proc != kCreateIntrChan && find(a.lid) == nullptr) return errorReply(xid, proc, kInvalidLinkId);
+      return errorReply(xid, proc, kOperationNotSupported);
+    case kDestroyIntrChan:
+      return errorReply(xid, proc, kChannelNotEstablished);
+    default:
+      break;
+  }
+
+  Link* link = find(a.lid);
+  if (link == nullptr) return errorReply(xid, proc, kInvalidLinkId);
+  if (p.aborted) return errorReply(xid, proc, kAbort);
+  if (honoursLock(proc) && lockHolder_ != 0 && lockHolder_ != a.lid) {
+    if ((a.flags & kFlagWaitLock) && now < p.lockDeadline) return waitUntil(p.lockDeadline);
+    return errorReply(xid, proc, kDeviceLockedByAnotherLink);
+  }
+
+  rpc::XdrWriter w;
+  switch (proc) {
+    case kDeviceWrite:
+      return deviceWrite(p, *link, now);
+    case kDeviceRead:
+      return deviceRead(p, *link, now);
+    case kDeviceReadStb:
+      w.i32(kNoError);
+      w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv)));
+      return reply(xid, w);
+    case kDeviceTrigger:
+      inst_.groupExecuteTrigger(now);
+      break;
+    case kDeviceClear:
+      inst_.deviceClear(link->conv);
+      link->partial.clear();
+      link->discarding = false;
+      break;
+    case kDeviceRemote:
+    case kDeviceLocal:
+      break;  // no front panel to lock out
+    case kDeviceLock:
+      lockHolder_ = a.lid;
+      break;
+    case kDeviceUnlock:
+      if (lockHolder_ != a.lid) return errorReply(xid, proc, kNoLockHeldByThisLink);
+      lockHolder_ = 0;
+      break;
+    case kDestroyLink:
+      destroy(a.lid);
+      break;
+    default:
+      break;
+  }
+  w.i32(kNoError);
+  return reply(xid, w);
+}
+
+CallResult CoreChannel::createLink(int connection, Pending& p, double now) {
+  Args a;
+  decode(kCreateLink, p.call.args, a);
+  const std::uint32_t xid = p.call.xid;
+  if (!ascii::equalsIgnoringCase(a.data, "inst0")) return errorReply(xid, kCreateLink, kInvalidAddress, abortPort_);
+  if (links_.size() >= kMaxLinks) return errorReply(xid, kCreateLink, kOutOfResources, abortPort_);
+  if (a.lockDevice && lockHolder_ != 0) {
+    if (now < p.lockDeadline) return waitUntil(p.lockDeadline);
+    return errorReply(xid, kCreateLink, kDeviceLockedByAnotherLink, abortPort_);
+  }
+  auto link = std::make_unique<Link>(&budget_);
+  while (nextLid_ <= 0 || links_.count(nextLid_)) nextLid_ = nextLid_ <= 0 ? 1 : nextLid_ + 1;
+  link->id = nextLid_++;
+  link->connection = connection;
+  link->conv.id = -link->id;  // told apart from raw connections in logs
+  if (a.lockDevice) lockHolder_ = link->id;
+  rpc::XdrWriter w;
+  w.i32(kNoError);
+  w.i32(link->id);
+  w.u32(abortPort_);
+  w.u32(kMaxRecvSize);
+  links_[link->id] = std::move(link);
+  return reply(xid, w);
+}
+
+CallResult CoreChannel::deviceWrite(Pending& p, Link& link, double now) {
+  Args a;
+  decode(kDeviceWrite, p.call.args, a);
+  // Lines not yet run hold the writer back, as TCP flow control holds a raw-socket client.
+  if (!link.conv.mayReceive()) {
+    if (now < p.ioDeadline) return waitUntil(p.ioDeadline);
+    return errorReply(p.call.xid, kDeviceWrite, kIoTimeout);
+  }
+  // A program message ends at an LF or at END (IEEE 488.2 accepts either).
+  for (char ch : a.data) {
+    if (ch == '\n') {
+      if (!link.discarding) inst_.receiveLine(link.conv, std::move(link.partial));
+      link.partial.clear();
+      link.discarding = false;
+    } else if (link.discarding) {
+      continue;
+    } else if (link.partial.size() >= kMaxRecvSize) {
+      inst_.reportOverlongLine(kMaxRecvSize);
+      link.partial.clear();
+      link.partial.shrink_to_fit();
+      link.discarding = true;
+    } else {
+      link.partial += ch;
+    }
+  }
+  if (a.flags & kFlagEnd) {
+    if (!link.partial.empty() && !link.discarding) inst_.receiveLine(link.conv, std::move(link.partial));
+    link.partial.clear();
+    link.discarding = false;
+  }
+  link.wakeAt = now;
+  rpc::XdrWriter w;
+  w.i32(kNoError);
+  w.u32(static_cast<std::uint32_t>(a.data.size()));
+  return reply(p.call.xid, w);
+}
+
+CallResult CoreChannel::deviceRead(Pending& p, Link& link, double now) {
+  Args a;
+  decode(kDeviceRead, p.call.args, a);
+  const auto& out = link.conv.out();
+  if (out.empty() || out.front().notBefore > now) {
+    // A read with no reply asked for: the 488.2 error, and the client's own timeout.
+    if (link.conv.idle() && !p.unterminatedReported) {
+      inst_.reportQueryUnterminated();
+      p.unterminatedReported = true;
+    }
+    if (now >= p.ioDeadline) return errorReply(p.call.xid, kDeviceRead, kIoTimeout);
+    return waitUntil(out.empty() ? p.ioDeadline : std::min(p.ioDeadline, out.front().notBefore));
+  }
+  // One chunk at most: a reply sent in pieces ends (END) with its last piece.
+  const OutChunk& chunk = out.front();
+  std::size_t n = std::min<std::size_t>(a.requestSize, chunk.bytes.size());
+  std::int32_t reason = 0;
+  if (a.flags & kFlagTermCharSet) {
+    const std::size_t at = chunk.bytes.find(a.termChar);
+    if (at != std::string::npos && at < n) {
+      n = at + 1;
+      reason |= kReasonTermChar;
+    }
+  }
+  std::string data = chunk.bytes.substr(0, n);
+  const bool emptied = n == chunk.bytes.size();
+  if (emptied && chunk.endsMessage) reason |= kReasonEnd;
+  if (n == a.requestSize) reason |= kReasonRequestCount;
+  CallResult r;
+  r.closeAfter = emptied && chunk.closeAfter;
+  if (emptied) link.conv.popChunk();
+  else link.conv.sent(n);
+  link.wakeAt = now;  // room again for replies held back
+  rpc::XdrWriter w;
+  w.i32(kNoError);
+  w.i32(reason);
+  w.opaque(data);
+  r.record = rpc::acceptedReply(p.call.xid, AcceptStat::Success, w.take());
+  return r;
+}
+
+std::string CoreChannel::abortCall(const rpc::RpcCall& call) {
+  if (call.program != kAbortProgram) return rpc::acceptedReply(call.xid, AcceptStat::ProgramUnavailable);
+  if (call.version != kVxi11Version) return rpc::programMismatchReply(call.xid, kVxi11Version, kVxi11Version);
+  if (call.procedure == kNullProcedure) return rpc::acceptedReply(call.xid, AcceptStat::Success);
+  if (call.procedure != kDeviceAbort) return rpc::acceptedReply(call.xid, AcceptStat::ProcedureUnavailable);
+  rpc::XdrReader r(call.args);
+  const std::int32_t lid = r.i32();
+  if (!r.atEnd()) return {};
+  rpc::XdrWriter w;
+  if (find(lid) == nullptr) {
+    w.i32(kInvalidLinkId);
+  } else {
+    // What waits on this link (a read, a lock) ends with "abort" when it is next looked at.
+    for (auto& [connection, p] : waiting_)
+      if (p.lid == lid) p.aborted = true;
+    w.i32(kNoError);
+  }
+  return rpc::acceptedReply(call.xid, AcceptStat::Success, w.take());
+}
+
+double CoreChannel::runLinks(double now) {
+  double next = kNever;
+  for (auto& [id, link] : links_) {
+    if (link->wakeAt <= now && !link->conv.backlogged()) link->wakeAt = inst_.run(link->conv, now);
+    if (!link->conv.backlogged()) next = std::min(next, link->wakeAt);
+  }
+  return next;
+}
+
+void CoreChannel::wakeLinks(double now) {
+  for (auto& [id, link] : links_) link->wakeAt = now;
+}
+
+void CoreChannel::connectionClosed(int connection) {
+  waiting_.erase(connection);
+  std::vector<std::int32_t> gone;
+  for (auto& [id, link] : links_)
+    if (link->connection == connection) gone.push_back(id);
+  for (std::int32_t id : gone) destroy(id);
+}
+
+}  // namespace sim::vxi11

@@ -1,0 +1,24 @@
+#pragma once
+// The portmapper (program 100000, version 2) as far as a VXI-11 client needs it: NULL, GETPORT
+// and DUMP answered from a fixed table. SET and UNSET are refused (nothing registers here), and
+// CALLIT is not offered: over UDP it would let anyone bounce calls off this host.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "rpc/rpc_message.h"
+
+namespace sim::vxi11 {
+
+struct PortMapping {
+  std::uint32_t program;
+  std::uint32_t version;
+  std::uint32_t protocol;  // kProtocolTcp, kProtocolUdp
+  std::uint32_t port;
+};
+
+// The reply record to a call for the portmapper program (any version; rpcbind's 3 and 4 get a
+// version mismatch, which sends their clients back to 2). Empty when the arguments are garbage.
+std::string answerPortmap(const rpc::RpcCall& call, std::span<const PortMapping> table);
+
+}  // namespace sim::vxi11

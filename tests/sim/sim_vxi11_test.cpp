@@ -1,0 +1,146 @@
+// vnasim's VXI-11 side as a program: RPC records over real sockets, what bad records do to the
+// connection that carried them (and to nothing else), and the portmapper option.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "loopback_server.h"
+#include "rpc/record_marking.h"
+#include "rpc/xdr.h"
+#include "simulator.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::uint32_t kCoreProgram = 0x0607AF;
+
+std::string words(std::initializer_list<std::uint32_t> ws) {
+  sim::rpc::XdrWriter w;
+  for (std::uint32_t v : ws) w.u32(v);
+  return w.take();
+}
+
+std::string coreCall(std::uint32_t procedure, const std::string& args) {
+  return sim::rpc::frameRecord(words({1, 0, 2, kCoreProgram, 1, procedure, 0, 0, 0, 0}) + args);
+}
+
+std::string opaque(const std::string& bytes) {
+  sim::rpc::XdrWriter w;
+  w.opaque(bytes);
+  return w.take();
+}
+
+// One reply record, unframed; "" when the connection closed (or nothing came).
+std::string readReply(Fd fd) {
+  const std::string header = readBytes(fd, 4, 3000);
+  if (header.size() < 4) return "";
+  const auto len = (static_cast<unsigned char>(header[0]) & 0x7Fu) << 24 | static_cast<unsigned char>(header[1]) << 16 |
+                   static_cast<unsigned char>(header[2]) << 8 | static_cast<unsigned char>(header[3]);
+  return readBytes(fd, len, 3000);
+}
+
+// Whether the peer closes the connection (after sending nothing) within timeoutMs.
+bool closedUnanswered(Fd fd, int timeoutMs) {
+  char c = 0;
+  size_t got = 0;
+  while (net::waitFor(fd, false, timeoutMs) > 0) {
+    net::Status st = net::receiveSome(fd, &c, 1, got);
+    if (st == net::Status::Closed || st == net::Status::Lost) return true;
+    if (st == net::Status::Ok) return false;
+  }
+  return false;
+}
+
+// The VXI-11 error of a reply, and the word after it (a link id, a reason).
+std::pair<std::int32_t, std::int32_t> errorOf(const std::string& reply) {
+  sim::rpc::XdrReader r(reply);
+  for (int i = 0; i < 6; ++i) r.u32();  // xid, REPLY, accepted, verifier, SUCCESS
+  const std::int32_t error = r.i32();
+  return {error, r.i32()};
+}
+
+struct Vxi11Sim {
+  Simulator sim{{"--vxi11-port", "0", "--portmapper-port", "0"}};
+  int corePort() {
+    const std::string marker = "core channel on 127.0.0.1:";
+    sim.process().waitFor(marker, 3000);
+    const std::string& out = sim.process().output();
+    return std::stoi(out.substr(out.find(marker) + marker.size()));
+  }
+  // A link on a fresh connection that says *IDN? and reads the reply: VXI-11 still serves.
+  std::string idn() {
+    Fd fd = connectLoopback(corePort());
+    sendBytes(fd, coreCall(10, words({1, 0, 0}) + opaque("inst0")));
+    const std::int32_t lid = errorOf(readReply(fd)).second;
+    sendBytes(fd, coreCall(11, words({static_cast<std::uint32_t>(lid), 1000, 0, 8}) + opaque("*IDN?\n")));
+    readReply(fd);
+    sendBytes(fd, coreCall(12, words({static_cast<std::uint32_t>(lid), 1000, 1000, 0, 0, 0})));
+    const std::string reply = readReply(fd);
+    sim::rpc::XdrReader r(reply);
+    for (int i = 0; i < 8; ++i) r.u32();  // up to the data
+    closeFd(fd);
+    return r.opaque(1000);
+  }
+};
+
+TEST(SimVxi11, ABadRecordClosesItsConnectionAndNothingElse) {
+  Vxi11Sim v;
+  ASSERT_EQ(v.idn().rfind("Simulated,VNASIM", 0), 0u);
+  Fd raw = connectLoopback(v.sim.port());
+  Fd holder = connectLoopback(v.corePort());  // a link with a lock that must survive the others
+  sendBytes(holder, coreCall(10, words({1, 1, 0}) + opaque("inst0")));
+  const std::int32_t held = errorOf(readReply(holder)).second;
+  ASSERT_GT(held, 0);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a record header announcing 2 GiB", words({0xFFFFFFFF})},
+      {"fragments that add up past the bound", words({0x00010000}) + std::string(0x10000, 'x') + words({0x80001000})},
+      {"a reply where a call belongs", sim::rpc::frameRecord(words({1, 1, 0, 0, 0, 0}))},
+      {"a call cut inside its header", sim::rpc::frameRecord(words({1, 0, 2, kCoreProgram}))},
+      {"device_write whose data is cut short", coreCall(11, words({1, 0, 0, 8, 100}) + "abc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fd fd = connectLoopback(v.corePort());
+    sendBytes(fd, c.bytes);
+    EXPECT_TRUE(closedUnanswered(fd, 3000));
+    closeFd(fd);
+  }
+  Fd cut = connectLoopback(v.corePort());  // a record the peer never finishes
+  sendBytes(cut, words({0x80000100}) + "abc");
+  closeFd(cut);
+
+  sendBytes(holder, coreCall(19, words({static_cast<std::uint32_t>(held)})));  // device_unlock
+  EXPECT_EQ(errorOf(readReply(holder)).first, 0);
+  EXPECT_EQ(v.idn().rfind("Simulated,VNASIM", 0), 0u);
+  sendBytes(raw, "*IDN?\n");
+  EXPECT_EQ(readLine(raw, 3000).rfind("Simulated,VNASIM", 0), 0u);
+  closeFd(raw);
+  closeFd(holder);
+}
+
+TEST(SimVxi11, APortmapperThatCannotBindIsReportedAndTheRestServes) {
+  // Two on one portmapper port: the second says so in one line and serves its raw socket and
+  // core channel.
+  Simulator first({"--vxi11-port", "0", "--portmapper-port", std::to_string(freePort())});
+  const std::string& out = first.process().output();
+  ASSERT_TRUE(first.process().waitFor("portmapper on port", 3000)) << out;
+  const int port = std::stoi(out.substr(out.find("portmapper on port ") + 19));
+  Simulator second({"--vxi11-port", "0", "--portmapper-port", std::to_string(port)});
+  second.process().drain(300);
+  EXPECT_NE(second.process().errors().find("vnasim: no portmapper: cannot listen on 127.0.0.1:" + std::to_string(port)),
+            std::string::npos)
+      << second.process().errors();
+  EXPECT_EQ(second.process().output().find("portmapper on port"), std::string::npos);
+  Fd fd = connectLoopback(second.port());
+  sendBytes(fd, "*IDN?\n");
+  EXPECT_EQ(readLine(fd, 3000).rfind("Simulated,VNASIM", 0), 0u);
+  closeFd(fd);
+}
+
+}  // namespace
