@@ -32,6 +32,10 @@ echo
 echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by queries"
 /usr/bin/python3 bench/ack_pairs.py "$bin/vnasim" 9
 
+echo
+echo "== pyvisa-py over VXI-11 against the raw socket (a private network namespace, for port 111)"
+./scripts/in-private-net.sh /usr/bin/python3 bench/vxi11_dialogue.py "$bin/vnasim" 30 || true
+
 if [ -f build-windows/bin/s11sweep.exe ]; then
   echo
   echo "== the Windows client's listing on a console (wine, a pseudo-terminal as the console)"

@@ -27,6 +27,23 @@ S11_WINDOWS_BIN="$PWD/build-windows/bin" build/bin/wine_client_tests
 # vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
 
+# vnasim.exe over VXI-11, its portmapper on port 111: in a network namespace of its own, with a
+# wineserver of its own there (wine makes the programs' sockets in the wineserver's namespace).
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
+set +e
+./scripts/in-private-net.sh sh -c 'wineserver -p >/dev/null 2>&1 & wine cmd /c exit >/dev/null 2>&1
+  /usr/bin/python3 tests/thirdparty/vnasim_vxi11_test.py build-windows/bin/vnasim.exe; rc=$?
+  wineserver -k >/dev/null 2>&1; exit $rc'
+rc=$?
+set -e
+if [ $rc -eq 77 ]; then
+  echo "SKIPPED: vnasim.exe over VXI-11 (needs root for a private network namespace)"
+elif [ $rc -ne 0 ]; then
+  exit $rc
+fi
+wineserver -p >/dev/null 2>&1 &
+
 # The Windows zip: both programs, the README and the licence; the packed vnasim.exe runs.
 (cd build-windows && rm -f s11sweep-*.zip && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/s11sweep-*-windows-x86_64.zip)

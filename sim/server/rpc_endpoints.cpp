@@ -77,7 +77,7 @@ void Server::handleRecords(Connection& c, double now) {
     if (header == rpc::CallHeader::WrongRpcVersion) {
       r.record = rpc::rpcVersionMismatch(call.xid);
     } else if (c.kind == Kind::Core) {
-      if (options_.verbose) log(c.conv.id, "<", "core procedure " + std::to_string(call.procedure));
+      if (options_.verbose) log(c.conv.id, "<", vxi11::coreProcedureName(call.procedure));
       r = core_->call(c.conv.id, call, now);
     } else {
       r.record = c.kind == Kind::Abort ? core_->abortCall(call) : answerPortmapCall(call);

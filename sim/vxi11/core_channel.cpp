@@ -6,6 +6,7 @@
 
 #include "ascii.h"
 #include "rpc/xdr.h"
+#include "vxi11/core_arguments.h"
 #include "vxi11/vxi11_protocol.h"
 
 namespace sim::vxi11 {
@@ -13,95 +14,6 @@ namespace {
 
 using rpc::AcceptStat;
 constexpr double kNever = std::numeric_limits<double>::infinity();
-constexpr std::size_t kMaxDeviceNameBytes = 256;
-constexpr std::size_t kMaxSrqHandleBytes = 40;
-
-// The arguments of any core procedure; each reads the fields it has, in its order.
-struct Args {
-  std::int32_t lid = 0;
-  std::int32_t clientId = 0;
-  bool lockDevice = false;
-  std::uint32_t flags = 0;
-  std::uint32_t lockTimeoutMs = 0;
-  std::uint32_t ioTimeoutMs = 0;
-  std::uint32_t requestSize = 0;
-  char termChar = 0;
-  std::string data;  // device_write's bytes; create_link's device name
-};
-
-enum class Decoded { Ok, UnknownProcedure, Garbage };
-
-// Reads the procedure's arguments; Garbage when they are cut short, out of bounds or followed by
-// more bytes.
-Decoded decode(std::uint32_t procedure, const std::string& bytes, Args& a) {
-  rpc::XdrReader r(bytes);
-  switch (procedure) {
-    case kNullProcedure:
-    case kDestroyIntrChan:
-      break;
-    case kCreateLink:
-      a.clientId = r.i32();
-      a.lockDevice = r.boolean();
-      a.lockTimeoutMs = r.u32();
-      a.data = r.opaque(kMaxDeviceNameBytes);
-      break;
-    case kDeviceWrite:
-      a.lid = r.i32();
-      a.ioTimeoutMs = r.u32();
-      a.lockTimeoutMs = r.u32();
-      a.flags = r.u32();
-      a.data = r.opaque(kMaxRecvSize);
-      break;
-    case kDeviceRead:
-      a.lid = r.i32();
-      a.requestSize = r.u32();
-      a.ioTimeoutMs = r.u32();
-      a.lockTimeoutMs = r.u32();
-      a.flags = r.u32();
-      a.termChar = static_cast<char>(r.i32());
-      break;
-    case kDeviceReadStb:
-    case kDeviceTrigger:
-    case kDeviceClear:
-    case kDeviceRemote:
-    case kDeviceLocal:
-      a.lid = r.i32();
-      a.flags = r.u32();
-      a.lockTimeoutMs = r.u32();
-      a.ioTimeoutMs = r.u32();
-      break;
-    case kDeviceLock:
-      a.lid = r.i32();
-      a.flags = r.u32();
-      a.lockTimeoutMs = r.u32();
-      break;
-    case kDeviceUnlock:
-    case kDestroyLink:
-      a.lid = r.i32();
-      break;
-    case kDeviceEnableSrq:
-      a.lid = r.i32();
-      r.boolean();
-      r.opaque(kMaxSrqHandleBytes);
-      break;
-    case kDeviceDocmd:
-      a.lid = r.i32();
-      a.flags = r.u32();
-      a.ioTimeoutMs = r.u32();
-      a.lockTimeoutMs = r.u32();
-      r.i32();      // cmd
-      r.boolean();  // network order
-      r.i32();      // data size
-      r.opaque(kMaxRecvSize);
-      break;
-    case kCreateIntrChan:
-      for (int i = 0; i < 5; ++i) r.u32();  // host address, port, program, version, family
-      break;
-    default:
-      return Decoded::UnknownProcedure;
-  }
-  return r.atEnd() ? Decoded::Ok : Decoded::Garbage;
-}
 
 CallResult reply(std::uint32_t xid, const rpc::XdrWriter& results) {
   CallResult r;
@@ -128,33 +40,9 @@ CallResult waitUntil(double at) {
   return r;
 }
 
-// An error in the shape of the procedure's reply: the error code, then empty results.
+// An error in the shape of the procedure's reply.
 CallResult errorReply(std::uint32_t xid, std::uint32_t procedure, std::int32_t error, std::uint16_t abortPort = 0) {
-  rpc::XdrWriter w;
-  w.i32(error);
-  switch (procedure) {
-    case kCreateLink:
-      w.i32(0);  // link id
-      w.u32(abortPort);
-      w.u32(kMaxRecvSize);
-      break;
-    case kDeviceWrite:
-      w.u32(0);  // size
-      break;
-    case kDeviceRead:
-      w.i32(0);  // reason
-      w.opaque({});
-      break;
-    case kDeviceReadStb:
-      w.u32(0);
-      break;
-    case kDeviceDocmd:
-      w.opaque({});
-      break;
-    default:
-      break;
-  }
-  return reply(xid, w);
+  return replyRecord(rpc::acceptedReply(xid, AcceptStat::Success, errorResults(procedure, error, abortPort)));
 }
 
 // Operations that act on the device, and so wait for (or are refused by) another link's lock.

@@ -15,6 +15,7 @@
 #include "analyser/conversation.h"
 #include "instrument/instrument.h"
 #include "rpc/rpc_message.h"
+#include "vxi11/core_arguments.h"
 
 namespace sim::vxi11 {
 
@@ -30,10 +31,6 @@ struct CallResult {
   double wakeAt = 0;
 };
 
-// The largest device_write a link accepts (a longer message comes in several writes), and with
-// it the largest record the core channel reads.
-constexpr std::uint32_t kMaxRecvSize = 64 * 1024;
-constexpr std::size_t kMaxCoreRecordBytes = kMaxRecvSize + 1024;
 // Links open at once, over all connections.
 constexpr std::size_t kMaxLinks = 64;
 

@@ -42,6 +42,29 @@ enum CoreProcedure : std::uint32_t {
 };
 constexpr std::uint32_t kDeviceAbort = 1;  // the abort channel's one procedure
 
+// For the log.
+constexpr const char* coreProcedureName(std::uint32_t procedure) {
+  switch (procedure) {
+    case kNullProcedure: return "null";
+    case kCreateLink: return "create_link";
+    case kDeviceWrite: return "device_write";
+    case kDeviceRead: return "device_read";
+    case kDeviceReadStb: return "device_readstb";
+    case kDeviceTrigger: return "device_trigger";
+    case kDeviceClear: return "device_clear";
+    case kDeviceRemote: return "device_remote";
+    case kDeviceLocal: return "device_local";
+    case kDeviceLock: return "device_lock";
+    case kDeviceUnlock: return "device_unlock";
+    case kDeviceEnableSrq: return "device_enable_srq";
+    case kDeviceDocmd: return "device_docmd";
+    case kDestroyLink: return "destroy_link";
+    case kCreateIntrChan: return "create_intr_chan";
+    case kDestroyIntrChan: return "destroy_intr_chan";
+    default: return "an unknown procedure";
+  }
+}
+
 // Device_ErrorCode.
 enum DeviceError : std::int32_t {
   kNoError = 0,
