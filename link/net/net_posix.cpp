@@ -16,7 +16,6 @@ namespace {
 
 int fd(Socket s) { return static_cast<int>(s); }
 
-
 }  // namespace
 
 Status statusOf(int err) {

@@ -18,10 +18,7 @@ constexpr int kDatagramsPerTurn = 32;
 }  // namespace
 
 void Server::openPortmapper() {
-  sockaddr_storage addr = address_;
-  const auto port = htons(static_cast<uint16_t>(options_.portmapperPort));
-  if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = port;
-  else reinterpret_cast<sockaddr_in6&>(addr).sin6_port = port;
+  sockaddr_storage addr = addressWithPort(options_.portmapperPort);
   std::string error;
   int bound = 0;
   if (!openListener(Kind::Portmap, options_.portmapperPort, bound, error)) {

@@ -1,7 +1,5 @@
 #include "server/server.h"
 
-#include "server/connection.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +10,7 @@
 
 #include "net.h"
 #include "platform/platform.h"
+#include "server/connection.h"
 
 namespace sim {
 namespace {
@@ -40,7 +39,6 @@ std::string summary(const std::string& bytes) {
 }
 
 }  // namespace
-
 
 Server::Server(Instrument& inst, const Options& options) : inst_(inst), options_(options) {}
 
@@ -94,10 +92,16 @@ void Server::log(int id, const char* dir, const std::string& text) {
 
 bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
 
-bool Server::openListener(Kind kind, int port, int& bound, std::string& error) {
+sockaddr_storage Server::addressWithPort(int port) const {
   sockaddr_storage addr = address_;
-  if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = htons(static_cast<uint16_t>(port));
-  else reinterpret_cast<sockaddr_in6&>(addr).sin6_port = htons(static_cast<uint16_t>(port));
+  const auto p = htons(static_cast<uint16_t>(port));
+  if (addr.ss_family == AF_INET) reinterpret_cast<sockaddr_in&>(addr).sin_port = p;
+  else reinterpret_cast<sockaddr_in6&>(addr).sin6_port = p;
+  return addr;
+}
+
+bool Server::openListener(Kind kind, int port, int& bound, std::string& error) {
+  sockaddr_storage addr = addressWithPort(port);
   net::Socket s = net::openStream(addr.ss_family);
   if (s == net::kNoSocket || !net::listenOn(s, reinterpret_cast<sockaddr*>(&addr), addressLen_, 16)) {
     error = "cannot listen on " + options_.listen + ":" + std::to_string(port) + ": " + net::lastErrorText();
@@ -150,29 +154,17 @@ void Server::readFrom(Connection& c, double now) {
   if (st == net::Status::WouldBlock) return;
   if (st != net::Status::Ok) return closeConnection(c);
   if (options_.quickAck) net::acknowledgeAtOnce(c.socket);
-  for (size_t i = 0; i < n; ++i) {
-    char ch = buf[i];
-    if (ch == '\n') {
-      if (!c.discarding) {
-        log(c.conv.id, "<", c.in);
-        inst_.receiveLine(c.conv, std::move(c.in));
+  c.lines.feed(
+      std::string_view(buf, n),
+      [&](std::string line) {
+        log(c.conv.id, "<", line);
+        inst_.receiveLine(c.conv, std::move(line));
         c.wakeAt = now;
-      }
-      c.in.clear();
-      c.discarding = false;
-      continue;
-    }
-    if (c.discarding) continue;
-    if (c.in.size() >= kMaxLineBytes) {
-      inst_.reportOverlongLine(kMaxLineBytes);
-      log(c.conv.id, "<", "(over-long line dropped)");
-      c.in.clear();
-      c.in.shrink_to_fit();
-      c.discarding = true;
-      continue;
-    }
-    c.in += ch;
-  }
+      },
+      [&] {
+        inst_.reportOverlongLine(kMaxLineBytes);
+        log(c.conv.id, "<", "(over-long line dropped)");
+      });
 }
 
 void Server::writeTo(Connection& c, double now) {

@@ -37,6 +37,7 @@ class Server {
     net::Socket socket;
     Kind kind;
   };
+  sockaddr_storage addressWithPort(int port) const;  // the --listen address
   bool openListener(Kind kind, int port, int& bound, std::string& error);
   void openPortmapper();
   void accept(const Listener& l);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "ascii.h"
+#include "instrument/line_assembler.h"
 #include "rpc/xdr.h"
 #include "vxi11/core_arguments.h"
 #include "vxi11/vxi11_protocol.h"
@@ -15,9 +17,9 @@ namespace {
 using rpc::AcceptStat;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-CallResult reply(std::uint32_t xid, const rpc::XdrWriter& results) {
+CallResult reply(std::uint32_t xid, rpc::XdrWriter results) {
   CallResult r;
-  r.record = rpc::acceptedReply(xid, AcceptStat::Success, rpc::XdrWriter(results).take());
+  r.record = rpc::acceptedReply(xid, AcceptStat::Success, results.take());
   return r;
 }
 
@@ -65,13 +67,12 @@ bool honoursLock(std::uint32_t procedure) {
 }  // namespace
 
 struct CoreChannel::Link {
-  explicit Link(OutputBudget* budget) : conv(budget) {}
+  explicit Link(OutputBudget* budget) : conv(budget), lines(kMaxRecvSize) {}
   std::int32_t id = 0;
   int connection = 0;
   Conversation conv;
+  LineAssembler lines;
   double wakeAt = kNever;
-  std::string partial;      // a line whose LF (or END) has not come yet
-  bool discarding = false;  // inside a line too long to hold
 };
 
 CoreChannel::CoreChannel(Instrument& inst, OutputBudget& budget) : inst_(inst), budget_(budget) {}
@@ -127,7 +128,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     case kNullProcedure:
       return reply(xid, rpc::XdrWriter());
     case kCreateLink:
-      return createLink(connection, p, now);
+      return createLink(connection, p, a, now);
     case kCreateIntrChan:
     case kDeviceEnableSrq:
     case kDeviceDocmd:
@@ -151,20 +152,19 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
   rpc::XdrWriter w;
   switch (proc) {
     case kDeviceWrite:
-      return deviceWrite(p, *link, now);
+      return deviceWrite(p, a, *link, now);
     case kDeviceRead:
-      return deviceRead(p, *link, now);
+      return deviceRead(p, a, *link, now);
     case kDeviceReadStb:
       w.i32(kNoError);
       w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv)));
-      return reply(xid, w);
+      return reply(xid, std::move(w));
     case kDeviceTrigger:
       inst_.groupExecuteTrigger(now);
       break;
     case kDeviceClear:
       inst_.deviceClear(link->conv);
-      link->partial.clear();
-      link->discarding = false;
+      link->lines.clear();
       break;
     case kDeviceRemote:
     case kDeviceLocal:
@@ -183,12 +183,10 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
       break;
   }
   w.i32(kNoError);
-  return reply(xid, w);
+  return reply(xid, std::move(w));
 }
 
-CallResult CoreChannel::createLink(int connection, Pending& p, double now) {
-  Args a;
-  decode(kCreateLink, p.call.args, a);
+CallResult CoreChannel::createLink(int connection, const Pending& p, const Args& a, double now) {
   const std::uint32_t xid = p.call.xid;
   if (!ascii::equalsIgnoringCase(a.data, "inst0")) return errorReply(xid, kCreateLink, kInvalidAddress, abortPort_);
   if (links_.size() >= kMaxLinks) return errorReply(xid, kCreateLink, kOutOfResources, abortPort_);
@@ -208,49 +206,27 @@ CallResult CoreChannel::createLink(int connection, Pending& p, double now) {
   w.u32(abortPort_);
   w.u32(kMaxRecvSize);
   links_[link->id] = std::move(link);
-  return reply(xid, w);
+  return reply(xid, std::move(w));
 }
 
-CallResult CoreChannel::deviceWrite(Pending& p, Link& link, double now) {
-  Args a;
-  decode(kDeviceWrite, p.call.args, a);
+CallResult CoreChannel::deviceWrite(const Pending& p, const Args& a, Link& link, double now) {
   // Lines not yet run hold the writer back, as TCP flow control holds a raw-socket client.
   if (!link.conv.mayReceive()) {
     if (now < p.ioDeadline) return waitUntil(p.ioDeadline);
     return errorReply(p.call.xid, kDeviceWrite, kIoTimeout);
   }
   // A program message ends at an LF or at END (IEEE 488.2 accepts either).
-  for (char ch : a.data) {
-    if (ch == '\n') {
-      if (!link.discarding) inst_.receiveLine(link.conv, std::move(link.partial));
-      link.partial.clear();
-      link.discarding = false;
-    } else if (link.discarding) {
-      continue;
-    } else if (link.partial.size() >= kMaxRecvSize) {
-      inst_.reportOverlongLine(kMaxRecvSize);
-      link.partial.clear();
-      link.partial.shrink_to_fit();
-      link.discarding = true;
-    } else {
-      link.partial += ch;
-    }
-  }
-  if (a.flags & kFlagEnd) {
-    if (!link.partial.empty() && !link.discarding) inst_.receiveLine(link.conv, std::move(link.partial));
-    link.partial.clear();
-    link.discarding = false;
-  }
+  auto toInstrument = [&](std::string line) { inst_.receiveLine(link.conv, std::move(line)); };
+  link.lines.feed(a.data, toInstrument, [&] { inst_.reportOverlongLine(kMaxRecvSize); });
+  if (a.flags & kFlagEnd) link.lines.endMessage(toInstrument);
   link.wakeAt = now;
   rpc::XdrWriter w;
   w.i32(kNoError);
   w.u32(static_cast<std::uint32_t>(a.data.size()));
-  return reply(p.call.xid, w);
+  return reply(p.call.xid, std::move(w));
 }
 
-CallResult CoreChannel::deviceRead(Pending& p, Link& link, double now) {
-  Args a;
-  decode(kDeviceRead, p.call.args, a);
+CallResult CoreChannel::deviceRead(Pending& p, const Args& a, Link& link, double now) {
   const auto& out = link.conv.out();
   if (out.empty() || out.front().notBefore > now) {
     // A read with no reply asked for: the 488.2 error, and the client's own timeout.
@@ -266,8 +242,8 @@ CallResult CoreChannel::deviceRead(Pending& p, Link& link, double now) {
   std::size_t n = std::min<std::size_t>(a.requestSize, chunk.bytes.size());
   std::int32_t reason = 0;
   if (a.flags & kFlagTermCharSet) {
-    const std::size_t at = chunk.bytes.find(a.termChar);
-    if (at != std::string::npos && at < n) {
+    const std::size_t at = std::string_view(chunk.bytes).substr(0, n).find(a.termChar);
+    if (at != std::string_view::npos) {
       n = at + 1;
       reason |= kReasonTermChar;
     }

@@ -69,9 +69,9 @@ class CoreChannel {
     bool unterminatedReported = false;
   };
   CallResult handle(int connection, Pending& p, double now);
-  CallResult createLink(int connection, Pending& p, double now);
-  CallResult deviceWrite(Pending& p, Link& link, double now);
-  CallResult deviceRead(Pending& p, Link& link, double now);
+  CallResult createLink(int connection, const Pending& p, const Args& a, double now);
+  CallResult deviceWrite(const Pending& p, const Args& a, Link& link, double now);
+  CallResult deviceRead(Pending& p, const Args& a, Link& link, double now);
   Link* find(std::int32_t lid);
   void destroy(std::int32_t lid);
 
