@@ -1,8 +1,10 @@
 #include "trace_block_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order.h"
 #include "decimal_field.h"
 
 namespace block {
@@ -68,6 +70,10 @@ BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsi
     return r;
   }
   std::memset(trace + r.byteCount, 0, traceSize - static_cast<size_t>(r.byteCount));
+  // Every value the block touched, a cut-off last one too: its missing high bytes are the zeros
+  // just written, so it reads the same on every host.
+  size_t values = std::min((static_cast<size_t>(r.byteCount) + 7) / 8, traceSize / 8);
+  littleEndianToHost64(trace, values);
   return r;
 }
 

@@ -24,7 +24,8 @@ struct BlockReadResult {
 
 // Reads the header in two pieces into reply (at least 10 bytes) and the data with its
 // terminator into trace. Trace bytes the block did not supply are zero afterwards, so
-// missing points read as zeros.
+// missing points read as zeros. The data are REAL,64 values least significant byte first (the
+// analyser's byte order after *RST); trace holds them in the host's order, as doubles.
 BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace,
                                size_t traceSize);
 

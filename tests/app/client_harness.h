@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -30,12 +31,15 @@ inline const std::string kSweepCommands = "INITiate:CONTinuous OFF\n:SENSe:SWEep
 inline const std::string kDataCommands =
     ":CALCulate:PARameter:SELect \"Trc_S11\"\n:FORMat REAL,64\n:CALCulate:DATA? SDATA\n";
 
-// 101 points with re = i/100 and im = -i/200, as a REAL,64 block in this host's byte order.
+// 101 points with re = i/100 and im = -i/200, as a REAL,64 block least significant byte first.
 inline std::string knownTraceBlock(int points = 101) {
   std::string data;
   for (int i = 0; i < points; ++i) {
-    double v[2] = {i / 100.0, -i / 200.0};
-    data.append(reinterpret_cast<const char*>(v), sizeof v);
+    for (double v : {i / 100.0, -i / 200.0}) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int b = 0; b < 8; ++b) data += static_cast<char>((bits >> (8 * b)) & 0xFF);
+    }
   }
   std::string len = std::to_string(data.size());
   return "#" + std::to_string(len.size()) + len + data + "\n";

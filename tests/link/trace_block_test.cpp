@@ -1,6 +1,7 @@
 // The trace block reader: header rules, and the data read through a real session.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -62,6 +63,24 @@ Outcome readFrom(const std::string& reply, size_t traceSize = 16000, ViUInt32 ti
   return {r.fault, r.status, r.byteCount, trace.substr(0, 40)};
 }
 
+// Value i of the trace buffer as the client reads it: the host's 8 bytes.
+std::uint64_t hostBits(const std::string& trace, size_t i) {
+  std::uint64_t bits;
+  std::memcpy(&bits, trace.data() + 8 * i, sizeof bits);
+  return bits;
+}
+
+// Value i of wire bytes sent least significant byte first, decoded the same way on any host.
+std::uint64_t littleEndianBits(const std::string& wire, size_t i) {
+  std::uint64_t bits = 0;
+  for (size_t b = 0; b < 8; ++b) {
+    size_t at = 8 * i + b;
+    unsigned char byte = at < wire.size() ? static_cast<unsigned char>(wire[at]) : 0;
+    bits |= static_cast<std::uint64_t>(byte) << (8 * b);
+  }
+  return bits;
+}
+
 TEST(TraceBlockReader, AcceptsDefiniteBlocksAndZeroesWhatTheyDidNotFill) {
   std::string data(1616, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
@@ -69,14 +88,28 @@ TEST(TraceBlockReader, AcceptsDefiniteBlocksAndZeroesWhatTheyDidNotFill) {
   Outcome full = readFrom("#41616" + data + "\n");
   EXPECT_EQ(full.fault, BlockFault::None);
   EXPECT_EQ(full.byteCount, 1616);
-  EXPECT_EQ(full.trace, data.substr(0, 40));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(hostBits(full.trace, i), littleEndianBits(data, i)) << i;
 
-  Outcome shortBlock = readFrom("#216abcdefghijklmnop\n");
+  // A block that ends inside a value: its missing high bytes are zeros; the rest is zero too.
+  Outcome shortBlock = readFrom("#212abcdefghijkl\n");
   EXPECT_EQ(shortBlock.fault, BlockFault::None);
-  EXPECT_EQ(shortBlock.trace, "abcdefghijklmnop" + std::string(24, '\0'));  // terminator and rest are zero
+  EXPECT_EQ(hostBits(shortBlock.trace, 0), littleEndianBits("abcdefgh", 0));
+  EXPECT_EQ(hostBits(shortBlock.trace, 1), littleEndianBits("ijkl", 0));
+  for (size_t i = 2; i < 5; ++i) EXPECT_EQ(hostBits(shortBlock.trace, i), 0u) << i;
 
   Outcome biggest = readFrom("#515999" + std::string(15999, 'x') + "\n");
   EXPECT_EQ(biggest.fault, BlockFault::None);
+}
+
+TEST(TraceBlockReader, ValuesComeLeastSignificantByteFirstAndReadRightOnAnyHost) {
+  // 0.5 is 0x3FE0000000000000, -2.25 is 0xC002000000000000.
+  const std::string wire("\0\0\0\0\0\0\xE0\x3F" "\0\0\0\0\0\0\x02\xC0", 16);
+  Outcome o = readFrom("#216" + wire + "\n");
+  ASSERT_EQ(o.fault, BlockFault::None);
+  double values[2];
+  std::memcpy(values, o.trace.data(), sizeof values);
+  EXPECT_EQ(values[0], 0.5);
+  EXPECT_EQ(values[1], -2.25);
 }
 
 TEST(TraceBlockReader, RefusesMalformedHeadersWithoutReadingData) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef S11_BIN_DIR
@@ -28,7 +29,20 @@ long long nowMs() {
 
 }  // namespace
 
-std::string binaryPath(const std::string& name) { return std::string(S11_BIN_DIR) + "/" + name; }
+std::string binaryPath(const std::string& name) {
+  // scripts/test-cross.sh runs these tests with another machine's build of some programs: each
+  // named in S11_EMULATED_PROGRAMS is a script in S11_EMULATED_BIN that execs it under qemu-user,
+  // so the process the test sees (its pid, signals, terminal) is the emulated program itself.
+  const char* emulated = std::getenv("S11_EMULATED_PROGRAMS");
+  const char* emulatedBin = std::getenv("S11_EMULATED_BIN");
+  if (emulated && emulatedBin) {
+    std::istringstream names(emulated);
+    for (std::string n; names >> n;) {
+      if (n == name) return std::string(emulatedBin) + "/" + name;
+    }
+  }
+  return std::string(S11_BIN_DIR) + "/" + name;
+}
 
 Process::Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal, Stdout out) {
   int slave = -1;

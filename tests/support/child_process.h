@@ -15,7 +15,7 @@ struct ExitStatus {
   int signal = 0;
 };
 
-std::string binaryPath(const std::string& name);  // build/bin/<name>
+std::string binaryPath(const std::string& name);  // build/bin/<name>, or its emulated build
 
 class Process {
  public:

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the programs for 64-bit ARM or big-endian s390x and tests them under qemu-user:
+#   scripts/test-cross.sh arm64|s390x
+# 1. the unit and VISA-layer tests, built for the target, run under qemu-user (ctest);
+# 2. the end-to-end client tests, driven by this machine's test programs: once with the
+#    emulated s11sweep against this machine's vnasim, once with this machine's s11sweep against
+#    the emulated vnasim (and the simulator's own tests against it);
+# 3. the listing of the emulated client, and of this machine's client served by the emulated
+#    vnasim, is byte for byte the listing of this machine's client and vnasim.
+# Uses port 8888: run it when no analyser or vnasim holds that port.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arch="${1:-}"
+case "$arch" in
+  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+  s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
+  *) echo "usage: scripts/test-cross.sh arm64|s390x" >&2; exit 2 ;;
+esac
+./scripts/build-cross.sh "$arch"
+./scripts/build.sh >/dev/null   # this machine's programs and the end-to-end test drivers
+
+echo "== $arch: unit and VISA-layer tests under $qemu"
+ctest --preset "$arch"
+
+# Each emulated program is a script that execs qemu-user on it: the test sees one process, with
+# the program's pid, signals and terminal.
+emulated="$PWD/build-$arch/emulated"
+mkdir -p "$emulated"
+for p in s11sweep vnasim; do
+  printf '#!/bin/sh\nexec %s -L /usr/%s %s "$@"\n' "$qemu" "$triplet" "$PWD/build-$arch/bin/$p" >"$emulated/$p"
+  chmod +x "$emulated/$p"
+done
+export S11_EMULATED_BIN="$emulated"
+
+# Not run with the emulated client, as they test qemu-user rather than the program: four
+# descriptors are too few for qemu-user itself to start, and qemu-user keeps real-time signals
+# for itself and numbers the program's differently, so a host SIGRTMIN is not the program's.
+# Both run with the native client.
+not_emulated='-ClientFaults.OutOfDescriptorsIsInsufficientResourcesNotAMissingAnalyser:KeyWait.ASignalDuringTheWaitRestoresTheTerminalFirst'
+echo "== $arch: the emulated s11sweep against vnasim"
+S11_EMULATED_PROGRAMS=s11sweep build/bin/client_tests --gtest_brief=1 --gtest_filter="$not_emulated"
+echo "== $arch: s11sweep against the emulated vnasim"
+S11_EMULATED_PROGRAMS=vnasim build/bin/client_tests --gtest_brief=1
+S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --gtest_brief=1
+
+echo "== $arch: listings"
+listings=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$listings"
+}
+trap cleanup EXIT
+# Runs one vnasim (given as a command) and the clients named after it against it, each listing
+# into $listings/<name>.
+serve_and_list() {
+  local sim=$1
+  shift
+  "$sim" --no-vxi11 --sweep-time-scale 0 >"$listings/sim.log" 2>&1 &
+  sim_pid=$!
+  for _ in $(seq 100); do
+    grep -q "listening on" "$listings/sim.log" && break
+    sleep 0.1
+  done
+  for c in "$@"; do
+    "${c%%=*}" </dev/null >"$listings/${c#*=}"
+  done
+  kill "$sim_pid"
+  wait "$sim_pid" || true
+  sim_pid=
+}
+serve_and_list build/bin/vnasim build/bin/s11sweep=native "$emulated/s11sweep=client-$arch"
+serve_and_list "$emulated/vnasim" build/bin/s11sweep=sim-$arch
+cmp "$listings/native" "$listings/client-$arch"
+cmp "$listings/native" "$listings/sim-$arch"
+echo "listings of the $arch client and of the $arch vnasim match this machine's ($(grep -c MHz "$listings/native") points)"
