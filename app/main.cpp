@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "console.h"
 #include "run_state.h"
@@ -18,6 +19,19 @@ constexpr const char* kResource = "TCPIP::localhost::8888::SOCKET::VNA";
 constexpr ViUInt32 kLockWaitMs = 5000;
 constexpr ViUInt32 kIoTimeoutMs = 5000;
 
+constexpr const char* kHelpText =
+    "usage: s11sweep\n"
+    "Measures S11 on a vector network analyser: opens TCPIP::localhost::8888::SOCKET::VNA (the\n"
+    "analyser's raw SCPI socket on port 8888 of this machine, exclusively locked), sets up one S11\n"
+    "trace and a 101-point sweep from 100 MHz to 12 GHz, runs one sweep and lists frequency, real\n"
+    "and imaginary part per point, then waits for a key. It takes no other arguments.\n"
+    "Exit status: 0 complete, 1 the analyser could not be opened, 2 the trace could not be read,\n"
+    "3 standard output could not be written.\n"
+    "Without an instrument, start vnasim first (it listens on port 8888). Sample Touchstone\n"
+    "files for vnasim --dut are in share/s11sweep/examples where s11sweep is installed\n"
+    "(/usr/share/s11sweep/examples from the .deb; the examples folder of the Windows zip).\n"
+    "See man s11sweep.\n";
+
 // The one line the program writes to standard error: its output could not be written, so the
 // exit status cannot stand for what was printed.
 int outputFailed(int err) {
@@ -32,9 +46,25 @@ int finish(std::FILE* console, int exitStatus) {
   return err != 0 ? outputFailed(err) : exitStatus;
 }
 
+// The program takes no arguments; these three are answered before anything else, so that asking
+// what it is never reaches for an analyser or the terminal. Anything else is ignored as before.
+bool answeredAboutItself(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string_view a = argv[1];
+  if (a == "--version") {
+    std::printf("s11sweep %s\n", S11_VERSION);
+  } else if (a == "--help" || a == "-h") {
+    std::fputs(kHelpText, stdout);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (answeredAboutItself(argc, argv)) return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : kExitOutputFailed;
   claimStandardStreams();
   std::FILE* console = openTextStdout();
   if (console == nullptr) return outputFailed(errno);

@@ -13,8 +13,13 @@ int main(int argc, char** argv) {
   sim::Options options;
   std::string error;
   if (!sim::parseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "vnasim: %s\n%s", error.c_str(), sim::usage().c_str());
+    // One line that names the mistake: the usage is a command away, not printed over it.
+    std::fprintf(stderr, "vnasim: %s; try 'vnasim --help'\n", error.c_str());
     return 2;
+  }
+  if (options.version) {
+    std::printf("vnasim %s\n", S11_VERSION);
+    return 0;
   }
   if (options.help) {
     std::fputs(sim::usage().c_str(), stdout);

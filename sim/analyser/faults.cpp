@@ -112,7 +112,7 @@ std::string faultList() {
   for (const FaultKind& f : kFaults) {
     std::string name = f.name;
     if (f.takesSeconds) name += " SECONDS";
-    s += "  " + name + std::string(name.size() < 22 ? 22 - name.size() : 1, ' ') + f.help + "\n";
+    s += "    " + name + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') + f.help + "\n";
   }
   return s;
 }

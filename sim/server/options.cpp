@@ -47,11 +47,20 @@ std::string usage() {
          "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
          "                         default each receive is acknowledged at once, so that a client\n"
          "                         with Nagle's algorithm on does not wait 40 ms per query)\n"
-         "  --fault NAME [SECONDS] misbehave on purpose:\n" +
-         faultList() +
+         "  --fault NAME           misbehave on purpose; NAME is one of the faults below, and\n"
+         "                         opc-late takes seconds: --fault opc-late 7 or opc-late=7\n"
          "  --commands             list the SCPI commands vnasim answers, and exit\n"
          "  -v                     log each command and reply to standard error\n"
-         "  --help                 this text\n\n"
+         "  --version              vnasim's version, and exit\n"
+         "  -h, --help             this text\n\n"
+         "Faults (--fault NAME):\n" +
+         faultList() +
+         "\nExamples:\n"
+         "  vnasim                          serve on port 8888 (and VXI-11), as s11sweep expects\n"
+         "  vnasim --dut open --noise -50   an open with noise\n"
+         "  vnasim --dut FILE.s1p           replay a measured one-port, e.g. one of the sample\n"
+         "                                  files in share/s11sweep/examples of the installation\n"
+         "  vnasim --fault opc-late=7       answer *OPC? 7 s after each sweep\n\n"
          "Sweep time: with SENS:SWE:TIME:AUTO ON (*RST) points x (1 / IF bandwidth + 20 us settling),\n"
          "101 points at 10 kHz take 12.12 ms; SENS:SWE:TIME sets a longer one. vnasim takes that time\n"
          "x the scale. *OPC? and *WAI wait for the sweep; a data query during a sweep waits for its\n"
@@ -91,6 +100,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     double n = 0;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--commands") {
       o.listCommands = true;
     } else if (a == "-v") {

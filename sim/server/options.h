@@ -11,6 +11,7 @@ struct Options {
   bool allowRemote = false;
   bool verbose = false;
   bool help = false;
+  bool version = false;
   bool listCommands = false;
   bool quickAck = true;  // --delayed-ack turns it off, to measure what it saves
   bool vxi11 = true;

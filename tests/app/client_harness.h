@@ -92,6 +92,11 @@ inline std::unique_ptr<Process> startClient(Process::Terminal terminal = Process
   return std::make_unique<Process>(binaryPath("s11sweep"), std::vector<std::string>{}, terminal, out);
 }
 
+inline bool sameTerminalModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
 inline long long msSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
 }

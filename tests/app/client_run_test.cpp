@@ -21,6 +21,31 @@ std::string expectedListing() {
   return out;
 }
 
+TEST(ClientRun, HelpAndVersionAnswerWithoutTheAnalyserOrTheTerminal) {
+  // An analyser on the port: asking the program what it is must not reach it.
+  LoopbackServer analyser([](Fd fd) { readUntilClosed(fd, 2000); }, kAnalyserPort);
+  struct Case {
+    const char* arg;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--version", "s11sweep " S11_VERSION "\n"},
+      {"--help", "See man s11sweep.\n"},
+      {"-h", "Exit status: 0 complete, 1 the analyser could not be opened, 2 the trace could not be read,\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    Process client(binaryPath("s11sweep"), {c.arg}, Process::Terminal::Pty);
+    const termios before = client.terminalSettings();
+    ExitStatus st = client.wait(3000);
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);
+    EXPECT_NE(client.output().find(c.says), std::string::npos) << client.output();
+    EXPECT_TRUE(sameTerminalModes(client.terminalSettings(), before));
+  }
+  EXPECT_EQ(analyser.connections(), 0);
+}
+
 TEST(ClientRun, SendsTheDialogueAndPrintsTheListingByteForByte) {
   ScriptedAnalyser analyser("0,\"No error\"\n", "1\n", knownTraceBlock());
   auto client = startClient();

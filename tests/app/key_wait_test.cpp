@@ -12,11 +12,6 @@ using namespace client_tests;
 
 namespace {
 
-bool sameTerminalModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
 // A client that has printed its listing and now waits for a key.
 struct WaitingClient {
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};

@@ -71,7 +71,8 @@ TEST(SimServer, CommandLine) {
       {{"--dut", "resistor"}, 2, "unknown --dut resistor: name a built-in device"},
       {{"--dut", "/no/such/file.s1p"}, 2, "--dut /no/such/file.s1p: cannot be read"},
       {{"--dut", badFile}, 2, ".s1p:3: expected a number, found '0.5x'"},
-      {{"--dut", badFile}, 2, "usage: vnasim"},
+      {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"--version"}, 0, "vnasim " S11_VERSION "\n"},
       {{"--commands"}, 0, "[SENSe#]:FREQuency:CENTer <Hz>|MINimum|MAXimum|DEFault"},
       {{"--commands"}, 0, "*OPC   and  *OPC?"},
   };
@@ -81,6 +82,16 @@ TEST(SimServer, CommandLine) {
     ExitStatus st = p.wait(3000);
     EXPECT_EQ(st.code, c.code);
     EXPECT_NE((p.output() + p.errors()).find(c.says), std::string::npos) << p.output() << p.errors();
+    if (c.code == 2) {
+      // A mistake on the command line is one line that names it and where to look, no usage.
+      const std::string& e = p.errors();
+      const std::string tail = "; try 'vnasim --help'\n";
+      EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
+      EXPECT_TRUE(e.rfind("vnasim: ", 0) == 0 && e.size() > tail.size() &&
+                  e.compare(e.size() - tail.size(), tail.size(), tail) == 0)
+          << e;
+      EXPECT_EQ(p.output(), "");
+    }
   }
   std::remove(badFile.c_str());
   rmdir(dir);
