@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lxi-tools python3-pyvisa-py python3-scikit-rf
   iproute2
+  file dpkg-dev   # what cpack needs for the Debian package (dpkg-shlibdeps computes its Depends)
   "$@")
 missing=()
 for p in "${packages[@]}"; do

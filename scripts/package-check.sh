@@ -1,41 +1,81 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/ and checks it without installing it on this system:
-# unpacks it into a scratch root, runs the packaged vnasim --help, renders both manual pages
-# with warnings as failures, and shows the package's fields (its dependencies are computed by
-# dpkg-shlibdeps).
+# lintian finds nothing to say; its Depends are computed; it holds the changelog, the manual pages
+# (which render without warnings) and the sample Touchstone files, which the packaged vnasim
+# replays; both programs are stripped and hardened (PIE, BIND_NOW, RELRO, stack protector,
+# fortified calls).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh dpkg-dev file groff-base
+./scripts/install-deps.sh groff-base lintian binutils
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
+rm -f build/s11sweep_*.deb
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls build/s11sweep_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
+fail() { echo "package check: $*" >&2; exit 1; }
 
 echo "== $deb"
 dpkg-deb -f "$deb" Package Version Architecture Depends Maintainer
 echo "== contents"
 (cd "$root" && find . -type f | sort)
 for f in usr/bin/s11sweep usr/bin/vnasim usr/share/man/man1/s11sweep.1.gz usr/share/man/man1/vnasim.1.gz \
-         usr/share/doc/s11sweep/copyright; do
-  [ -f "$root/$f" ] || { echo "the package lacks /$f" >&2; exit 1; }
+         usr/share/doc/s11sweep/copyright usr/share/doc/s11sweep/changelog.gz \
+         usr/share/s11sweep/examples/dual-band-antenna.s1p usr/share/s11sweep/examples/low-pass-filter.s2p; do
+  [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 if (cd "$root" && find . -type f | grep -Eq 'test|bench|fuzz'); then
-  echo "the package holds test, benchmark or fuzz files" >&2
-  exit 1
+  fail "the package holds test, benchmark or fuzz files"
 fi
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no computed dependency on libc6" >&2; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependency on libc6"
 
-echo "== the packaged vnasim --help"
+echo "== lintian"
+# Errors and warnings fail the check; the informational tags are shown.
+lintian_out=$(lintian --info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lintian_out" ] || printf '%s\n' "$lintian_out"
+if printf '%s\n' "$lintian_out" | grep -Eq '^[EW]: '; then
+  fail "lintian has errors or warnings"
+fi
+echo "lintian: no errors or warnings"
+
+echo "== hardening"
+for prog in s11sweep vnasim; do
+  bin="$root/usr/bin/$prog"
+  # Read whole, then searched: grep -q on a pipe would end the reader early (pipefail).
+  kind=$(file "$bin")
+  dynamic=$(readelf -d "$bin")
+  segments=$(readelf -lW "$bin")
+  symbols=$(readelf --dyn-syms -W "$bin")
+  grep -q ', stripped' <<<"$kind" || fail "$prog is not stripped"
+  grep -q 'FLAGS_1.*PIE' <<<"$dynamic" || fail "$prog is not a PIE"
+  grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "$prog is not linked with -z now"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "$prog has no RELRO segment"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$prog has no stack protector"
+  grep -q '_chk@' <<<"$symbols" || fail "$prog calls no fortified functions"
+  echo "$prog: stripped, PIE, BIND_NOW, RELRO, stack protector, fortify"
+done
+
+echo "== the packaged vnasim --help, and the examples replayed"
 # Whole, then cut: a reader that quits early would end vnasim with SIGPIPE, failing the pipe.
 help=$("$root/usr/bin/vnasim" --help)
 printf '%s\n' "$help" | head -n 3
+for example in "$root"/usr/share/s11sweep/examples/*; do
+  log=$(mktemp)
+  "$root/usr/bin/vnasim" --port 0 --no-vxi11 --dut "$example" >"$log" 2>&1 &
+  sim=$!
+  for _ in $(seq 50); do grep -q "listening on" "$log" && break; kill -0 $sim 2>/dev/null || break; sleep 0.1; done
+  grep -q "listening on" "$log" || fail "vnasim does not replay $(basename "$example"): $(cat "$log")"
+  kill $sim && wait $sim || true
+  rm -f "$log"
+  echo "$(basename "$example"): replayed"
+done
+
 echo "== the manual pages render without warnings"
 for page in s11sweep vnasim; do
   warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
-  [ -z "$warnings" ] || { echo "$page.1: $warnings" >&2; exit 1; }
+  [ -z "$warnings" ] || fail "$page.1: $warnings"
   echo "$page.1: clean"
 done
 echo "package check passed"
