@@ -44,16 +44,37 @@ elif [ $rc -ne 0 ]; then
 fi
 wineserver -p >/dev/null 2>&1 &
 
-# The Windows zip: both programs, the README and the licence; the packed vnasim.exe runs.
+# The Windows zip: both programs, text files for Windows users (CR LF), the sample Touchstone
+# files; the packed vnasim.exe replays them.
 (cd build-windows && rm -f s11sweep-*.zip && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/s11sweep-*-windows-x86_64.zip)
 unpacked=$(mktemp -d)
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
 python3 -m zipfile -e "$zip" "$unpacked"
 top="$unpacked/$(basename "$zip" .zip)"
-for f in s11sweep.exe vnasim.exe README.md LICENSE; do
+for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt \
+         examples/dual-band-antenna.s1p examples/low-pass-filter.s2p; do
   [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
 done
+for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
+  lines=$(grep -c '' "$top/$f")
+  crlf=$(grep -c $'\r$' "$top/$f" || true)
+  [ "$lines" -gt 10 ] && [ "$lines" -eq "$crlf" ] || { echo "$f: $crlf of $lines lines end in CR LF" >&2; exit 1; }
+  if grep -q $'\b' "$top/$f"; then echo "$f holds overstruck (backspaced) text" >&2; exit 1; fi
+done
+grep -q 'vnasim.exe' "$top/README.txt" || { echo "README.txt is not the Windows one" >&2; exit 1; }
+[ ! -e "$top/README.md" ] || { echo "the zip holds the Linux README.md" >&2; exit 1; }
 help=$(wine "$top/vnasim.exe" --help)
 printf '%s\n' "$help" | head -n 1
-rm -rf "$unpacked"
+for example in dual-band-antenna.s1p low-pass-filter.s2p; do
+  log="$unpacked/vnasim.log"
+  (cd "$top" && exec wine vnasim.exe --port 0 --no-vxi11 --dut "examples\\$example" >"$log" 2>&1) &
+  sim=$!
+  for _ in $(seq 100); do grep -q "listening on" "$log" && break; kill -0 $sim 2>/dev/null || break; sleep 0.1; done
+  grep -q "listening on" "$log" || { echo "vnasim.exe does not replay examples\\$example: $(cat "$log")" >&2; exit 1; }
+  kill $sim 2>/dev/null || true
+  pkill -f "vnasim.exe --port 0" 2>/dev/null || true
+  wait $sim 2>/dev/null || true
+  echo "vnasim.exe replays examples\\$example"
+done
 echo "windows zip check passed: $zip"
