@@ -372,6 +372,33 @@ class TouchstoneReplay(unittest.TestCase):
                 self.assertEqual(got[0], stored.s[0, 0, 0])    # below the file: its first point
                 self.assertEqual(got[-1], stored.s[-1, 0, 0])  # above: its last
 
+    def test_the_shipped_sample_files_play_back_as_scikit_rf_reads_them(self):
+        # Swept over exactly the files' points (100 MHz to 12 GHz in 50 MHz steps), vnasim must
+        # give the values scikit-rf reads from them: its MA and DB parsing agrees.
+        warnings.simplefilter("ignore", ResourceWarning)
+        import skrf as rf
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+        for name in ("dual-band-antenna.s1p", "low-pass-filter.s2p"):
+            path = os.path.join(examples, name)
+            stored = rf.Network(path)
+            self.assertEqual(len(stored.f), 239, name)
+            sim = Vnasim("--sweep-time-scale", "0", "--dut", path)
+            try:
+                vna = sim.open()
+                vna.write("*RST;:INIT:CONT OFF;:SENS:FREQ:STAR 100MHz;STOP 12GHz;:SENS:SWE:POIN 239")
+                vna.write("FORM REAL,64;:FORM:BORD SWAP")
+                names = define_four_traces(vna)
+                vna.write("INIT")
+                vna.query("*OPC?")
+                got = read_network(vna, names, stored.f)
+                vna.close()
+            finally:
+                sim.stop()
+            ports = ((0, 0),) if stored.nports == 1 else ((0, 0), (1, 0), (0, 1), (1, 1))
+            for m, n in ports:
+                np.testing.assert_allclose(got.s[:, m, n], stored.s[:, m, n], rtol=0, atol=1e-9,
+                                           err_msg=f"{name} S{m + 1}{n + 1}")
+
     def test_a_file_with_another_reference_impedance_is_refused_at_start(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "dut.s1p")
