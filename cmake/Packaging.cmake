@@ -81,6 +81,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "s11sweep maintainers <maintainers@s11sweep.invalid>")
   set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(CMAKE_CROSSCOMPILING AND S11_DEBIAN_ARCH)
+    # dpkg would name this machine's architecture. The Depends come from the target's own
+    # libraries (libc6:arm64 and so on, installed by scripts/package-check.sh arm64).
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${S11_DEBIAN_ARCH})
+  endif()
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/check-shlibdeps.cmake)
   # Plain text: CPack indents it and marks the empty line as the control file wants.
   set(CPACK_PACKAGE_DESCRIPTION

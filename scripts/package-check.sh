@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# Builds the Debian package from build/ and checks it without installing it on this system:
+# Builds the Debian package and checks it without installing it on this system:
 # lintian finds nothing to say; its Depends are computed; it holds the changelog, the manual pages
 # (which render without warnings) and the sample Touchstone files, which the packaged vnasim
 # replays; both programs are stripped and hardened (PIE, BIND_NOW, RELRO, stack protector,
 # fortified calls).
+#   scripts/package-check.sh              this machine's package, from build/
+#   scripts/package-check.sh arm64|s390x  the cross-built one, from build-<arch>/; its programs
+#                                         run under qemu-user, and dpkg-shlibdeps reads the
+#                                         target's C and C++ libraries (name:arch packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+arch="${1:-}"
+run=()
+case "$arch" in
+  "") dir=build ;;
+  arm64) dir=build-arm64 triplet=aarch64-linux-gnu run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
+  s390x) dir=build-s390x triplet=s390x-linux-gnu run=(qemu-s390x -L /usr/s390x-linux-gnu) ;;
+  *) echo "usage: scripts/package-check.sh [arm64|s390x]" >&2; exit 2 ;;
+esac
 ./scripts/install-deps.sh groff-base lintian binutils
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
-rm -f build/s11sweep_*.deb
-(cd build && cpack -G DEB >/dev/null)
-deb=$(ls build/s11sweep_*.deb)
+if [ -z "$arch" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default >/dev/null
+else
+  # Multi-arch libraries must be at the very version of this machine's own; a mirror that lags
+  # for one architecture makes that impossible for a while, which is no fault of the package.
+  if ! ./scripts/install-deps.sh "libc6:$arch" "libstdc++6:$arch" "libgcc-s1:$arch"; then
+    echo "SKIPPED: the $arch package: dpkg-shlibdeps needs $arch's libc6, libstdc++6 and libgcc-s1 at this machine's versions, and apt could not install them" >&2
+    exit 0
+  fi
+  ./scripts/build-cross.sh "$arch" >/dev/null
+  cmake --build --preset "$arch" --target compressed_docs >/dev/null
+fi
+rm -f "$dir"/s11sweep_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$dir"/s11sweep_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
@@ -29,7 +52,10 @@ done
 if (cd "$root" && find . -type f | grep -Eq 'test|bench|fuzz'); then
   fail "the package holds test, benchmark or fuzz files"
 fi
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no computed dependency on libc6"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libc6 (' <<<"$depends" || fail "no computed dependency on libc6"
+if grep -Eq -- '-cross|:' <<<"$depends"; then fail "Depends names packages no $arch machine has: $depends"; fi
+[ -z "$arch" ] || [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "the package is not for $arch"
 
 echo "== lintian"
 # Errors and warnings fail the check; the informational tags are shown.
@@ -59,11 +85,11 @@ done
 
 echo "== the packaged vnasim --help, and the examples replayed"
 # Whole, then cut: a reader that quits early would end vnasim with SIGPIPE, failing the pipe.
-help=$("$root/usr/bin/vnasim" --help)
+help=$("${run[@]}" "$root/usr/bin/vnasim" --help)
 printf '%s\n' "$help" | head -n 3
 for example in "$root"/usr/share/s11sweep/examples/*; do
   log=$(mktemp)
-  "$root/usr/bin/vnasim" --port 0 --no-vxi11 --dut "$example" >"$log" 2>&1 &
+  "${run[@]}" "$root/usr/bin/vnasim" --port 0 --no-vxi11 --dut "$example" >"$log" 2>&1 &
   sim=$!
   for _ in $(seq 50); do grep -q "listening on" "$log" && break; kill -0 $sim 2>/dev/null || break; sleep 0.1; done
   grep -q "listening on" "$log" || fail "vnasim does not replay $(basename "$example"): $(cat "$log")"
