@@ -1,6 +1,6 @@
 # Cross-building the Linux programs with one of Debian's cross toolchains. The per-machine files
-# (linux-arm64.cmake, linux-s390x.cmake) name the GNU triplet and the qemu-user program; the
-# built programs and tests run under qemu-user with the cross C library from /usr/<triplet>.
+# (linux-arm64.cmake, linux-s390x.cmake) name the GNU triplet and Debian's architecture; the
+# built programs and tests run under qemu-user (scripts/run-emulated.sh).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${S11_CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${S11_CROSS_TRIPLET}-g++)
@@ -11,7 +11,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # ctest runs the test programs under qemu-user; building needs no emulator.
-find_program(S11_QEMU_PROGRAM NAMES ${S11_QEMU})
-if(S11_QEMU_PROGRAM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${S11_QEMU_PROGRAM} -L /usr/${S11_CROSS_TRIPLET})
-endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/run-emulated.sh ${S11_DEBIAN_ARCH})

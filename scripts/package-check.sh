@@ -14,8 +14,7 @@ arch="${1:-}"
 run=()
 case "$arch" in
   "") dir=build ;;
-  arm64) dir=build-arm64 triplet=aarch64-linux-gnu run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) ;;
-  s390x) dir=build-s390x triplet=s390x-linux-gnu run=(qemu-s390x -L /usr/s390x-linux-gnu) ;;
+  arm64 | s390x) dir="build-$arch" run=(scripts/run-emulated.sh "$arch") ;;
   *) echo "usage: scripts/package-check.sh [arm64|s390x]" >&2; exit 2 ;;
 esac
 ./scripts/install-deps.sh groff-base lintian binutils

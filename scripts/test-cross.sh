@@ -7,19 +7,25 @@
 #    the emulated vnasim (and the simulator's own tests against it);
 # 3. the listing of the emulated client, and of this machine's client served by the emulated
 #    vnasim, is byte for byte the listing of this machine's client and vnasim.
-# Uses port 8888: run it when no analyser or vnasim holds that port.
+# The client tests use port 8888: as root they run in a network namespace of their own, as in
+# scripts/test.sh; otherwise run this when no analyser or vnasim holds that port.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch="${1:-}"
 case "$arch" in
-  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  s390x) triplet=s390x-linux-gnu qemu=qemu-s390x ;;
+  arm64 | s390x) ;;
   *) echo "usage: scripts/test-cross.sh arm64|s390x" >&2; exit 2 ;;
 esac
-./scripts/build-cross.sh "$arch"
-./scripts/build.sh >/dev/null   # this machine's programs and the end-to-end test drivers
+if [ -z "${S11_PRIVATE_NET:-}" ]; then
+  ./scripts/build-cross.sh "$arch"
+  ./scripts/build.sh >/dev/null   # this machine's programs and the end-to-end test drivers
+  # Built: what follows needs no network beyond loopback.
+  if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
+    exec env S11_PRIVATE_NET=1 ./scripts/in-private-net.sh "$0" "$arch"
+  fi
+fi
 
-echo "== $arch: unit and VISA-layer tests under $qemu"
+echo "== $arch: unit and VISA-layer tests under qemu-user"
 ctest --preset "$arch"
 
 # Each emulated program is a script that execs qemu-user on it: the test sees one process, with
@@ -27,7 +33,7 @@ ctest --preset "$arch"
 emulated="$PWD/build-$arch/emulated"
 mkdir -p "$emulated"
 for p in s11sweep vnasim; do
-  printf '#!/bin/sh\nexec %s -L /usr/%s %s "$@"\n' "$qemu" "$triplet" "$PWD/build-$arch/bin/$p" >"$emulated/$p"
+  printf '#!/bin/sh\nexec %s %s %s "$@"\n' "$PWD/scripts/run-emulated.sh" "$arch" "$PWD/build-$arch/bin/$p" >"$emulated/$p"
   chmod +x "$emulated/$p"
 done
 export S11_EMULATED_BIN="$emulated"
