@@ -30,7 +30,7 @@ constexpr const char* kHelpText =
     "Without an instrument, start vnasim first (it listens on port 8888). Sample Touchstone\n"
     "files for vnasim --dut are in share/s11sweep/examples where s11sweep is installed\n"
     "(/usr/share/s11sweep/examples from the .deb; the examples folder of the Windows zip).\n"
-    "See man s11sweep.\n";
+    "See man s11sweep (s11sweep.txt in the Windows zip).\n";
 
 // The one line the program writes to standard error: its output could not be written, so the
 // exit status cannot stand for what was printed.

@@ -30,7 +30,7 @@ TEST(ClientRun, HelpAndVersionAnswerWithoutTheAnalyserOrTheTerminal) {
   };
   const Case cases[] = {
       {"--version", "s11sweep " S11_VERSION "\n"},
-      {"--help", "See man s11sweep.\n"},
+      {"--help", "See man s11sweep (s11sweep.txt in the Windows zip).\n"},
       {"-h", "Exit status: 0 complete, 1 the analyser could not be opened, 2 the trace could not be read,\n"},
   };
   for (const Case& c : cases) {
