@@ -20,7 +20,7 @@ if [ -z "${S11_PRIVATE_NET:-}" ]; then
   ./scripts/build-cross.sh "$arch"
   ./scripts/build.sh >/dev/null   # this machine's programs and the end-to-end test drivers
   # Built: what follows needs no network beyond loopback.
-  if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
+  if ./scripts/in-private-net.sh --check; then
     exec env S11_PRIVATE_NET=1 ./scripts/in-private-net.sh "$0" "$arch"
   fi
 fi

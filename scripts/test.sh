@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
 
-if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null && command -v ip >/dev/null; then
+if ./scripts/in-private-net.sh --check; then
   echo "Running the tests in a private network namespace (port 8888 there is their own)."
   exec ./scripts/in-private-net.sh ctest --preset default
 fi
