@@ -154,6 +154,7 @@ TEST(ClientFaults, AnalyserQuirksThatStillGiveAListing) {
     Simulator sim(args, kAnalyserPort);
     auto client = startClient();
     ASSERT_TRUE(waitForListingEnd(*client)) << client->output();
+    ASSERT_TRUE(waitForTheKeyWait(*client));
     client->type("x");
     EXPECT_EQ(client->wait(3000).code, 0);
     const std::string& out = client->output();

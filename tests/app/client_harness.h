@@ -113,6 +113,18 @@ inline bool waitForListingEnd(Process& client, int timeoutMs = 5000) {
   }
 }
 
+// Waits until the key wait holds the terminal (no echo, no line editing). A key typed before
+// that is echoed by the terminal into the output, which a slow start (an emulated client) makes
+// likely enough to matter to tests that compare the output whole.
+inline bool waitForTheKeyWait(Process& client, int timeoutMs = 5000) {
+  auto t0 = std::chrono::steady_clock::now();
+  while ((client.terminalSettings().c_lflag & (ICANON | ECHO)) != 0) {
+    if (msSince(t0) > timeoutMs) return false;
+    client.drain(10);
+  }
+  return true;
+}
+
 inline int countOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

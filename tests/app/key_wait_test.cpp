@@ -19,7 +19,7 @@ struct WaitingClient {
   termios before = client->terminalSettings();
   WaitingClient() {
     EXPECT_TRUE(waitForListingEnd(*client)) << client->output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait itself
+    EXPECT_TRUE(waitForTheKeyWait(*client));
   }
 };
 
