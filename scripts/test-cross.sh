@@ -5,8 +5,9 @@
 # 2. the end-to-end client tests, driven by this machine's test programs: once with the
 #    emulated s11sweep against this machine's vnasim, once with this machine's s11sweep against
 #    the emulated vnasim (and the simulator's own tests against it);
-# 3. the listing of the emulated client, and of this machine's client served by the emulated
-#    vnasim, is byte for byte the listing of this machine's client and vnasim.
+# 3. the listing of the emulated client is byte for byte the listing of this machine's client and
+#    vnasim; that of this machine's client served by the emulated vnasim agrees with it to the
+#    last printed digit.
 # The client tests use port 8888: as root they run in a network namespace of their own, as in
 # scripts/test.sh; otherwise run this when no analyser or vnasim holds that port.
 set -euo pipefail
@@ -77,6 +78,24 @@ serve_and_list() {
 }
 serve_and_list build/bin/vnasim build/bin/s11sweep=native "$emulated/s11sweep=client-$arch"
 serve_and_list "$emulated/vnasim" build/bin/s11sweep=sim-$arch
+# The emulated client prints the bits this machine's vnasim sent: the same text, byte for byte.
 cmp "$listings/native" "$listings/client-$arch"
-cmp "$listings/native" "$listings/sim-$arch"
+# The emulated vnasim computes its trace with that machine's maths library and instructions (a
+# fused multiply-add, say), which may differ from this machine's in the last bit: the listings
+# agree line for line, but for the values, which agree to the listing's last printed digit.
+awk -F '\t' '
+  FNR == NR { want[FNR] = $0; lines = FNR; next }
+  function value(field) { sub(/^[A-Za-z]+: /, "", field); return field + 0 }
+  {
+    split(want[FNR], w, "\t")
+    if (NF != 3 || $1 != w[1]) { if ($0 != want[FNR]) { bad = FNR; exit 1 } ; next }
+    for (i = 2; i <= 3; i++) {
+      d = value($i) - value(w[i])
+      if (d > 1.5e-6 || d < -1.5e-6 || substr($i, 1, 4) != substr(w[i], 1, 4)) { bad = FNR; exit 1 }
+    }
+  }
+  END {
+    if (!bad && FNR != lines) { bad = (FNR < lines ? FNR : lines) + 1; $0 = "" }
+    if (bad) { printf "listings differ at line %d:\n%s\n%s\n", bad, want[bad], $0 > "/dev/stderr"; exit 1 }
+  }' "$listings/native" "$listings/sim-$arch"
 echo "listings of the $arch client and of the $arch vnasim match this machine's ($(grep -c MHz "$listings/native") points)"

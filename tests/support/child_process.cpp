@@ -27,6 +27,31 @@ long long nowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What a program inherits must not depend on who runs the suite: a background job of a
+// non-interactive shell ignores SIGINT and SIGQUIT, a supervisor may ignore SIGPIPE or block
+// signals, and a user's locale, terminal type or time zone may differ. Every program starts with
+// default dispositions, an empty signal mask and a stated environment; a test that wants
+// something else sets it on purpose (a shell's trap before it execs the program).
+void startsAsFromALoginShell(bool onATerminal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &byDefault, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  setenv("LC_ALL", "C", 1);
+  unsetenv("LANGUAGE");
+  setenv("TZ", "UTC0", 1);
+  if (onATerminal) {
+    setenv("TERM", "xterm", 1);
+  } else {
+    unsetenv("TERM");
+  }
+}
+
 }  // namespace
 
 std::string binaryPath(const std::string& name) {
@@ -88,7 +113,7 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     // Only the three standard streams: what the test runner left open must not count against a
     // descriptor limit the test sets.
     close_range(3, ~0U, 0);
-    signal(SIGPIPE, SIG_DFL);
+    startsAsFromALoginShell(terminal == Terminal::Pty);
     rlimit noCore{0, 0};  // signals that dump core are sent on purpose; leave no core files
     setrlimit(RLIMIT_CORE, &noCore);
     execv(path.c_str(), argv.data());

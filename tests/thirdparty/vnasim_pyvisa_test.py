@@ -17,6 +17,8 @@ import warnings
 import numpy as np
 import pyvisa
 
+from clean_start import start_programs_as_from_a_login_shell
+
 VNASIM = None  # the command that starts vnasim
 
 
@@ -369,8 +371,14 @@ class TouchstoneReplay(unittest.TestCase):
                         + 1j * np.interp(fx, stored.f, stored.s[:, 0, 0].imag))  # holds at the ends
                 np.testing.assert_allclose(got.real, want.real, rtol=0, atol=1e-9, err_msg=form)
                 np.testing.assert_allclose(got.imag, want.imag, rtol=0, atol=1e-9, err_msg=form)
-                self.assertEqual(got[0], stored.s[0, 0, 0])    # below the file: its first point
-                self.assertEqual(got[-1], stored.s[-1, 0, 0])  # above: its last
+                # Below the file: its first point; above: its last. RI values travel as written,
+                # bit for bit; MA and DB are turned into re/im by vnasim's maths library and by
+                # numpy's, which may differ in the last bit.
+                ends, file_ends = got[[0, -1]], stored.s[[0, -1], 0, 0]
+                if form == "ri":
+                    np.testing.assert_array_equal(ends, file_ends)
+                else:
+                    np.testing.assert_allclose(ends, file_ends, rtol=0, atol=1e-12, err_msg=form)
 
     def test_the_shipped_sample_files_play_back_as_scikit_rf_reads_them(self):
         # Swept over exactly the files' points (100 MHz to 12 GHz in 50 MHz steps), vnasim must
@@ -412,4 +420,5 @@ class TouchstoneReplay(unittest.TestCase):
 
 if __name__ == "__main__":
     VNASIM = vnasim_command(sys.argv.pop(1))
+    start_programs_as_from_a_login_shell()
     unittest.main(verbosity=2)

@@ -17,6 +17,8 @@ import warnings
 import pyvisa
 from pyvisa_py.protocols import rpc
 
+from clean_start import start_programs_as_from_a_login_shell
+
 VNASIM = None  # the command that starts vnasim
 INSTR = "TCPIP::127.0.0.1::inst0::INSTR"
 CORE_PROGRAM = 0x0607AF
@@ -175,5 +177,6 @@ class LxiTools(unittest.TestCase):
 if __name__ == "__main__":
     warnings.simplefilter("ignore", DeprecationWarning)
     path = sys.argv.pop(1)
+    start_programs_as_from_a_login_shell()
     VNASIM = ["wine", path] if path.endswith(".exe") else [path]
     unittest.main()
