@@ -36,6 +36,11 @@ Status statusOf(int platformError);
 Status lastFailure();
 void closeSocket(Socket s);
 bool setNoDelay(Socket s, bool on);
+// TCP keepalive: after idleSeconds without traffic the peer is probed every intervalSeconds, and
+// the connection fails once probes go unanswered (Windows sends 10 probes whatever is asked).
+// Sent data that stays unacknowledged that long fails it too where the platform can say so.
+// So a peer that vanished without a word (power lost, cable pulled) is noticed.
+bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes);
 // Acknowledges what arrives at once instead of delaying the ACK (up to 40 ms on Linux, 200 ms on
 // Windows). A peer with Nagle's algorithm on holds its next small write until that ACK, so a
 // server that answers nothing to a command would stall such a peer's next query. Linux leaves

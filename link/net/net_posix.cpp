@@ -59,6 +59,19 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) close(fd(s));
 }
 
+bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes) {
+  int on = 1;
+  bool ok = setsockopt(fd(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
+  ok = ok && setsockopt(fd(s), IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0;
+  ok = ok && setsockopt(fd(s), IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) == 0;
+  ok = ok && setsockopt(fd(s), IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
+  // Keepalive probes only an idle connection; data the peer never acknowledges would be resent
+  // for a quarter of an hour. The same bound for both.
+  const unsigned int userTimeoutMs = static_cast<unsigned int>((idleSeconds + intervalSeconds * probes) * 1000);
+  ok = ok && setsockopt(fd(s), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs) == 0;
+  return ok;
+}
+
 void acknowledgeAtOnce(Socket s) {
   int on = 1;
   setsockopt(fd(s), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);  // a mere speed-up: failure is harmless

@@ -1,4 +1,6 @@
+#include <winsock2.h>
 #include <windows.h>
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <vector>
@@ -76,6 +78,16 @@ Status lastFailure() { return statusOf(WSAGetLastError()); }
 
 void closeSocket(Socket s) {
   if (s != kNoSocket) closesocket(sock(s));
+}
+
+bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes) {
+  (void)probes;  // Windows sends 10, and the setting for it is not in every version
+  tcp_keepalive values{};
+  values.onoff = 1;
+  values.keepalivetime = static_cast<ULONG>(idleSeconds) * 1000;
+  values.keepaliveinterval = static_cast<ULONG>(intervalSeconds) * 1000;
+  DWORD returned = 0;
+  return WSAIoctl(sock(s), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr) == 0;
 }
 
 void acknowledgeAtOnce(Socket s) {

@@ -19,9 +19,10 @@ struct OutChunk {
   bool endsMessage = true;
 };
 
-// Unsent reply bytes of all connections together, and how many large replies may still be made
-// in this turn of the server loop: one a turn, so that a client asking for small things is served
-// between any two large replies, however many clients ask for those.
+// Reply bytes of all connections together, unsent or still being joined into a line's response,
+// and how many large replies may still be made in this turn of the server loop: one a turn, so
+// that a client asking for small things is served between any two large replies, however many
+// clients ask for those.
 struct OutputBudget {
   size_t queued = 0;
   int largeRepliesLeft = 1;
@@ -30,11 +31,14 @@ struct OutputBudget {
 // A connection whose unsent replies exceed this is not run until they leave: a client that asks
 // and never reads stops being served instead of growing the simulator.
 constexpr size_t kMaxQueuedOutputBytes = 64 * 1024;
-// A reply this small is always made; a larger one only while all connections together hold less
-// than kMaxTotalOutputBytes unsent, and one per server turn; else it waits. A healthy client's
-// replies are small.
+// A line's response this small is always made; a larger one only while all connections together
+// hold less than kMaxTotalOutputBytes of replies, and one large reply per server turn; else it
+// waits, at most kMaxRoomWaitSeconds, then it is refused with an error. A line whose response
+// would pass kMaxTotalOutputBytes on its own is refused at once. A healthy client's replies are
+// small.
 constexpr size_t kAlwaysAllowedReplyBytes = 64 * 1024;
 constexpr size_t kMaxTotalOutputBytes = 16 * 1024 * 1024;
+constexpr double kMaxRoomWaitSeconds = 1.0;
 // Received lines waiting to run, per connection; beyond either bound the socket is not read and
 // TCP flow control holds the client back. Nothing is dropped.
 constexpr size_t kMaxQueuedLines = 1024;
@@ -46,11 +50,14 @@ class Conversation {
   std::deque<std::string> lines;  // received, not yet started
   ParsedLine current;             // the line being executed
   size_t next = 0;                // its next unit
-  std::string response;           // replies of the current line, joined by ';'
   bool responseCarriesData = false;
+  double roomWaitSince = -1;      // when this line began to wait for room in the budget; -1: not
 
   explicit Conversation(OutputBudget* budget = nullptr) : budget_(budget) {}
-  ~Conversation() { dropOutput(); }
+  ~Conversation() {
+    dropOutput();
+    takeResponse();
+  }
   Conversation(const Conversation&) = delete;
   Conversation& operator=(const Conversation&) = delete;
 
@@ -68,16 +75,37 @@ class Conversation {
 
   // Nothing received waits to run, no line is under way, nothing waits to be sent: a read now
   // would wait for a reply that nothing has asked for.
-  bool idle() const { return lines.empty() && next >= current.units.size() && response.empty() && out_.empty(); }
+  bool idle() const { return lines.empty() && next >= current.units.size() && response_.empty() && out_.empty(); }
   // A device clear: whatever was received, under way (a waiting *OPC? included) or unsent goes.
   void clear() {
     lines.clear();
     lineBytes_ = 0;
     current = ParsedLine{};
     next = 0;
-    response.clear();
+    takeResponse();
     responseCarriesData = false;
+    roomWaitSince = -1;
     dropOutput();
+  }
+
+  // The replies of the current line, joined by ';', count against the shared budget as they
+  // are made, not only once the line is done.
+  const std::string& response() const { return response_; }
+  void addReply(std::string text) {
+    const size_t before = response_.size();
+    if (response_.empty()) {
+      response_ = std::move(text);  // a trace reply of megabytes is moved, not copied
+    } else {
+      response_ += ';';
+      response_ += text;
+    }
+    if (budget_) budget_->queued += response_.size() - before;
+  }
+  std::string takeResponse() {
+    if (budget_) budget_->queued -= response_.size();
+    std::string r = std::move(response_);
+    response_ = std::string();  // no spare capacity of megabytes left behind
+    return r;
   }
 
   const std::deque<OutChunk>& out() const { return out_; }
@@ -103,12 +131,17 @@ class Conversation {
   }
   size_t queuedBytes() const { return queued_; }
   bool backlogged() const { return queued_ > kMaxQueuedOutputBytes; }
-  // Whether a reply of about this size may be made now; a large one takes this turn's allowance.
-  bool claimReply(size_t bytes) {
-    if (bytes <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return true;
-    if (budget_->queued + bytes > kMaxTotalOutputBytes || budget_->largeRepliesLeft <= 0) return false;
+  // Whether a reply of about this size may join the line's response now; a large one takes this
+  // turn's allowance.
+  enum class Room { Yes, NotNow, Never };
+  bool fitsTheLine(size_t bytes) const { return response_.size() + bytes + 1 <= kMaxTotalOutputBytes; }
+  Room claimReply(size_t bytes) {
+    const size_t line = response_.size() + bytes + 1;
+    if (!fitsTheLine(bytes)) return Room::Never;
+    if (line <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return Room::Yes;
+    if (budget_->queued + bytes > kMaxTotalOutputBytes || budget_->largeRepliesLeft <= 0) return Room::NotNow;
     --budget_->largeRepliesLeft;
-    return true;
+    return Room::Yes;
   }
 
  private:
@@ -118,6 +151,7 @@ class Conversation {
   }
   OutputBudget* budget_;
   std::deque<OutChunk> out_;
+  std::string response_;
   size_t queued_ = 0;
   size_t lineBytes_ = 0;
 };

@@ -24,6 +24,10 @@ struct Trace {
 // EXTernal: the trigger input, which vnasim does not have, so an armed sweep waits until ABORt.
 enum class TriggerSource { Immediate, Bus, Manual, External };
 
+// Traces defined at once, as analysers bound them: enough for any measurement set-up, and a
+// catalogue that stays small (names are at most 64 characters).
+constexpr size_t kMaxTraces = 256;
+
 struct Settings {
   double startHz = 0, stopHz = 0;
   int points = 0;
@@ -41,7 +45,7 @@ struct Settings {
   int sweepCount = 0;  // sweeps of one INITiate
   DataFormat format = DataFormat::Ascii;
   bool swapped = true;  // least significant byte first
-  std::vector<Trace> traces;
+  std::vector<Trace> traces;  // at most kMaxTraces
   std::string selected;
 
   void reset();  // the *RST state

@@ -33,8 +33,8 @@ void ScpiRegister::preset() {
   negative = 0;
 }
 
-void StatusRegisters::raise(int code, const std::string& detail) {
-  errors.push(code, detail);
+void StatusRegisters::raise(int code, const std::string& detail, bool verbatim) {
+  errors.push(code, detail, verbatim);
   esr |= esrBitFor(code);
 }
 

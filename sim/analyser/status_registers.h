@@ -59,8 +59,8 @@ struct StatusRegisters {
   ScpiRegister operation;
   ScpiRegister questionable;
 
-  // Queues an error and sets its ESR bit.
-  void raise(int code, const std::string& detail = {});
+  // Queues an error and sets its ESR bit (see ErrorQueue::push).
+  void raise(int code, const std::string& detail = {}, bool verbatim = false);
   // *CLS: the event registers, the error queue and a pending *OPC; the masks and filters stay.
   void clear();
   int statusByte(bool messageAvailable) const;

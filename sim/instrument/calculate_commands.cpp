@@ -35,6 +35,8 @@ void parameterDefine(Call& c) {
   SParameter param;
   if (!parseSParameter(text, param)) return c.error(kIllegalParameterValue, c.params()[1]);
   if (findTrace(c.settings, name)) return c.error(kSettingsConflict, "trace " + name + " exists");
+  if (c.settings.traces.size() >= kMaxTraces)
+    return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
   c.settings.traces.push_back({name, param, DisplayFormat::LogMagnitude});
 }
 
@@ -53,21 +55,14 @@ void parameterCatalog(Call& c) {
   c.reply(quoted(list));
 }
 
-// How long a large reply waits for the other connections' unsent replies to drain.
-constexpr double kOutputRetryS = 0.02;
-
 // Whether a reply of this many values, about a sweep, may be made now: not while a sweep runs (its
-// data is not complete yet), nor while the output budget has no room; false sets when to retry.
+// data is not complete yet), nor while the output budget has no room (see roomForReply).
 bool readyToReply(Call& c, size_t values) {
   if (c.meas.running(c.now)) {
     c.retryAt = c.meas.completesAt();
     return false;
   }
-  if (!c.conv.claimReply(estimatedUnitBytes(values, c.settings.format))) {
-    c.retryAt = c.now + kOutputRetryS;
-    return false;
-  }
-  return true;
+  return roomForReply(c, estimatedUnitBytes(values, c.settings.format));
 }
 
 void calculateData(Call& c) {

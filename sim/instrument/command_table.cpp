@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "analyser/status_follow.h"
 #include "instrument/parameters.h"
 #include "scpi/header_match.h"
 
@@ -62,21 +63,23 @@ bool checkParameterCount(Call& c, const CommandRow& row) {
   return true;
 }
 
-// The status registers' conditions follow the sweep and the RF output; their edges are latched
-// as they are seen, before and after each command, so none is missed.
-void followConditions(Call& c) {
-  c.status.operation.setCondition(c.meas.operationCondition(c.settings, c.now));
-  c.status.questionable.setCondition(c.settings.rfOn ? 0 : kQuesPower);
-}
+// The status registers follow the instrument before and after each command, so that no edge
+// is missed.
+void followConditions(Call& c) { followInstrumentState(c.status, c.meas, c.settings, c.now); }
 
 void run(Call& c) {
+  if (c.unit.tooDeep) return c.error(kUndefinedHeader, c.unit.text);
   bool badSuffix = false;
   const CommandRow* row = findRow(c.unit, badSuffix);
   if (row == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
   if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
     return c.error(kUndefinedHeader, c.unit.text);
   if (!c.unit.query) {
-    if (auto reject = rejection(c.fault, row->name)) return c.error(reject->first, reject->second);
+    if (auto reject = rejection(c.fault, row->name)) {
+      c.status.raise(reject->first, reject->second, true);  // the fault's entry, as long as it is
+      c.failed = true;
+      return;
+    }
   }
   if (!checkParameterCount(c, *row)) return;
   if (const auto range = rangeOf(*row, c.settings); c.unit.query && range && c.params().size() == 1) {
@@ -92,12 +95,9 @@ void run(Call& c) {
 }  // namespace
 
 void Call::reply(std::string text) {
-  if (conv.response.empty()) {
-    conv.response = std::move(text);  // a trace reply of megabytes is moved, not copied
-    return;
-  }
-  conv.response += ';';
-  conv.response += text;
+  // Large replies ask for room first (roomForReply); this bound holds for every reply.
+  if (!conv.fitsTheLine(text.size())) return refuseForRoom(*this);
+  conv.addReply(std::move(text));
 }
 
 void Call::replyData(std::string unitText) {

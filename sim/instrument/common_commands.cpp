@@ -19,22 +19,13 @@ void serviceEnable(Call& c) {
   if (wholeNumberSetting(c, kRegisterRange, c.status.sre)) c.status.sre &= ~kStbMasterSummary;
 }
 
-// A *OPC sent while a sweep is armed or running sets the OPC bit once the sweep is over.
-void settleOperationComplete(Call& c) {
-  if (c.status.opcArmed && !c.meas.pending(c.now)) {
-    c.status.esr |= kEsrOperationComplete;
-    c.status.opcArmed = false;
-  }
-}
-
+// The status registers are up to now before each command (see dispatch).
 void eventRegister(Call& c) {
-  settleOperationComplete(c);
   c.reply(std::to_string(c.status.esr));
   c.status.esr = 0;  // reading clears it
 }
 
 void statusByte(Call& c) {
-  settleOperationComplete(c);
   c.reply(std::to_string(c.status.statusByte(!c.conv.out().empty())));
 }
 

@@ -1,5 +1,6 @@
 #include "instrument/instrument.h"
 
+#include "analyser/status_follow.h"
 #include "scpi/block_encoding.h"
 #include "instrument/command_table.h"
 
@@ -32,11 +33,14 @@ double Instrument::run(Conversation& conv, double now) {
   for (;;) {
     if (conv.backlogged()) return now;  // go on once the replies have left
     if (conv.next >= conv.current.units.size()) {
+      // A fault in the line is reported once the units before it have run.
+      if (conv.current.syntaxError) {
+        status_.raise(kSyntaxError, conv.current.errorDetail);
+        conv.current.syntaxError = false;
+      }
       // The line is done: its replies leave as one response message.
-      if (!conv.response.empty()) {
-        // Moved, not copied: a trace reply's megabytes must not stay behind as spare capacity.
-        std::string message = std::move(conv.response);
-        conv.response = std::string();
+      if (!conv.response().empty()) {
+        std::string message = conv.takeResponse();
         message += '\n';
         deliverResponse(fault_, std::move(message), conv.responseCarriesData, conv, now);
         conv.responseCarriesData = false;
@@ -44,7 +48,7 @@ double Instrument::run(Conversation& conv, double now) {
       if (conv.lines.empty()) return kUntilWoken;
       conv.current = parseProgramLine(conv.takeLine());
       conv.next = 0;
-      if (conv.current.syntaxError) status_.raise(kSyntaxError, conv.current.errorDetail);
+      conv.roomWaitSince = -1;
       continue;  // the line may hold no unit at all: an empty line is legal and does nothing
     }
     Call call{settings_, status_, meas_, conv, fault_, conv.current.units[conv.next], now};
@@ -62,7 +66,12 @@ void Instrument::groupExecuteTrigger(double now) {
   run(trigger, now);  // a trigger never waits
 }
 
-int Instrument::statusByte(const Conversation& conv) const { return status_.statusByte(!conv.out().empty()); }
+int Instrument::statusByte(const Conversation& conv, double now) {
+  // A serial poll runs no command: the registers are brought up to now here (a sweep that has
+  // ended since the last command sets its bits now, not at the next command).
+  followInstrumentState(status_, meas_, settings_, now);
+  return status_.statusByte(!conv.out().empty());
+}
 
 void Instrument::deviceClear(Conversation& conv) { conv.clear(); }
 

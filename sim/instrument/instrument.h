@@ -44,7 +44,7 @@ class Instrument {
   // status byte of a serial poll; a device clear of one conversation.
   void reportQueryUnterminated();
   void groupExecuteTrigger(double now);
-  int statusByte(const Conversation& conv) const;
+  int statusByte(const Conversation& conv, double now);
   void deviceClear(Conversation& conv);
 
   // One line run to completion, for tests: the replies, as sent.

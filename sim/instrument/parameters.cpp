@@ -1,11 +1,40 @@
 #include "instrument/parameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "scpi/mnemonic.h"
 
 namespace sim {
+
+bool roomForReply(Call& c, size_t bytes) {
+  switch (c.conv.claimReply(bytes)) {
+    case Conversation::Room::Yes:
+      c.conv.roomWaitSince = -1;
+      return true;
+    case Conversation::Room::Never:
+      refuseForRoom(c);
+      return false;
+    case Conversation::Room::NotNow:
+      break;
+  }
+  // Other clients' replies fill the budget (clients that ask and do not read, say): wait for
+  // them to leave, but not for ever. The wait is the line's, so that the rest of a line that was
+  // refused is refused at once rather than waiting again unit after unit.
+  if (c.conv.roomWaitSince < 0) c.conv.roomWaitSince = c.now;
+  if (c.now - c.conv.roomWaitSince >= kMaxRoomWaitSeconds) {
+    c.error(kOutOfMemory, "output buffer full: replies to clients that do not read them fill it");
+    return false;
+  }
+  constexpr double kRetrySeconds = 0.02;
+  c.retryAt = std::min(c.now + kRetrySeconds, c.conv.roomWaitSince + kMaxRoomWaitSeconds);
+  return false;
+}
+
+void refuseForRoom(Call& c) {
+  c.error(kOutOfMemory, "the replies of one line would pass " + std::to_string(kMaxTotalOutputBytes) + " bytes");
+}
 
 bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
   if (matchesMnemonic(given, "MINimum")) v = r.min;

@@ -26,6 +26,13 @@ bool booleanParam(Call& c, bool& v);
 // One of the given words (long forms), as its index; -224 when none.
 bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index);
 
+// Whether a reply of about this many bytes may be made now. A large one waits for room in the
+// output budget (false, with retryAt set), at most kMaxRoomWaitSeconds a line; past that, or when
+// the line's replies would pass the budget on their own, it is refused with -225 (false).
+bool roomForReply(Call& c, size_t bytes);
+// The -225 of a reply that has no room.
+void refuseForRoom(Call& c);
+
 // Replies: a number as analysers print it, a boolean as 1 or 0, string data quoted.
 std::string number(double v);
 inline std::string flag(bool on) { return on ? "1" : "0"; }

@@ -11,7 +11,12 @@ constexpr std::uint32_t kMsgAccepted = 0;
 constexpr std::uint32_t kMsgDenied = 1;
 constexpr std::uint32_t kRpcMismatch = 0;
 constexpr std::size_t kMaxAuthBytes = 400;  // the protocol's bound on a credential or verifier
+constexpr std::uint32_t kAuthError = 1;
 constexpr std::uint32_t kAuthNone = 0;
+constexpr std::uint32_t kAuthSys = 1;
+// The flavour is not one this server knows: the client must begin again with another (RFC 5531
+// auth_stat AUTH_REJECTEDCRED, what ONC RPC servers answer for a flavour they lack).
+constexpr std::uint32_t kAuthRejectedCredential = 2;
 
 void replyHeader(XdrWriter& w, std::uint32_t xid) {
   w.u32(xid);
@@ -28,12 +33,13 @@ CallHeader parseCall(std::string_view record, RpcCall& call) {
   call.program = r.u32();
   call.version = r.u32();
   call.procedure = r.u32();
-  for (int i = 0; i < 2; ++i) {  // credential, then verifier
-    r.u32();                     // flavour
-    r.opaque(kMaxAuthBytes);
-  }
+  const std::uint32_t credential = r.u32();
+  r.opaque(kMaxAuthBytes);
+  r.u32();  // the verifier's flavour
+  r.opaque(kMaxAuthBytes);
   if (!r.ok()) return CallHeader::Malformed;
   if (rpcVersion != kRpcVersion) return CallHeader::WrongRpcVersion;
+  if (credential != kAuthNone && credential != kAuthSys) return CallHeader::BadCredential;
   call.args = std::string(r.rest());
   return CallHeader::Call;
 }
@@ -64,6 +70,19 @@ std::string rpcVersionMismatch(std::uint32_t xid) {
   w.u32(kRpcVersion);
   w.u32(kRpcVersion);
   return w.take();
+}
+
+std::string credentialRefused(std::uint32_t xid) {
+  XdrWriter w;
+  replyHeader(w, xid);
+  w.u32(kMsgDenied);
+  w.u32(kAuthError);
+  w.u32(kAuthRejectedCredential);
+  return w.take();
+}
+
+std::string deniedReply(CallHeader header, std::uint32_t xid) {
+  return header == CallHeader::BadCredential ? credentialRefused(xid) : rpcVersionMismatch(xid);
 }
 
 }  // namespace sim::rpc

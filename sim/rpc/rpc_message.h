@@ -1,6 +1,7 @@
 #pragma once
 // ONC RPC version 2 messages (RFC 5531): the header of a call, and the replies a server sends.
-// Credentials and verifiers are read past, not checked: nothing here is granted by them.
+// Credentials are checked for their flavour only: AUTH_NONE and AUTH_SYS, what VXI-11 and
+// portmapper clients send, are taken; nothing here is granted by them. Verifiers are read past.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ struct RpcCall {
 
 enum class CallHeader {
   Call,             // call is filled in
-  WrongRpcVersion,  // a call for another RPC version: answer rpcVersionMismatch(call.xid)
+  WrongRpcVersion,  // a call for another RPC version: answer deniedReply(header, call.xid)
+  BadCredential,    // a credential flavour this server does not take: answer deniedReply too
   Malformed,        // not a call, or cut short: the stream carrying it cannot be trusted
 };
 
@@ -38,6 +40,10 @@ std::string acceptedReply(std::uint32_t xid, AcceptStat stat, std::string_view r
 std::string programMismatchReply(std::uint32_t xid, std::uint32_t low, std::uint32_t high);
 // A call for an RPC version other than 2.
 std::string rpcVersionMismatch(std::uint32_t xid);
+// MSG_DENIED with AUTH_ERROR: the credential's flavour is not one this server takes.
+std::string credentialRefused(std::uint32_t xid);
+// The reply to a call parseCall did not accept (WrongRpcVersion or BadCredential).
+std::string deniedReply(CallHeader header, std::uint32_t xid);
 
 constexpr std::uint32_t kRpcVersion = 2;
 

@@ -21,6 +21,7 @@ namespace sim {
   X(kSettingsConflict, -221, "Settings conflict")         \
   X(kDataOutOfRange, -222, "Data out of range")           \
   X(kIllegalParameterValue, -224, "Illegal parameter value") \
+  X(kOutOfMemory, -225, "Out of memory")                  \
   X(kQueueOverflow, -350, "Queue overflow")               \
   X(kInputBufferOverrun, -363, "Input buffer overrun")    \
   X(kQueryInterrupted, -410, "Query INTERRUPTED")        \

@@ -1,10 +1,38 @@
 #include "scpi/error_queue.h"
 
+#include <algorithm>
+
+#include "scpi/printable.h"
+
 namespace sim {
 
-void ErrorQueue::push(int code, const std::string& detail) {
+namespace {
+
+// SCPI allows an entry's description 255 characters. The detail quotes what a client sent, which
+// may be anything: it is shown as printable ASCII and cut to what fits, a quote counted twice as
+// it is sent doubled.
+constexpr size_t kMaxDescriptionChars = 255;
+
+std::string description(int code, const std::string& detail) {
   std::string text = standardErrorText(code);
-  if (!detail.empty()) text += ";" + detail;
+  if (detail.empty()) return text;
+  text += ';';
+  size_t quotes = 0;
+  for (char c : text) quotes += c == '"';
+  const size_t limit = kMaxDescriptionChars - text.size() - quotes;
+  for (size_t room = limit;;) {
+    const std::string shown = printableAscii(detail, room);
+    size_t more = 0;
+    for (char c : shown) more += c == '"';
+    if (shown.size() + more <= limit || room <= 3) return text + shown;
+    room -= std::min(room - 3, shown.size() + more - limit);
+  }
+}
+
+}  // namespace
+
+void ErrorQueue::push(int code, const std::string& detail, bool verbatim) {
+  std::string text = verbatim && !detail.empty() ? std::string(standardErrorText(code)) + ";" + detail : description(code, detail);
   if (entries_.size() < kCapacity) {
     entries_.push_back({code, std::move(text)});
     return;

@@ -17,8 +17,10 @@ class ErrorQueue {
  public:
   static constexpr size_t kCapacity = 10;
 
-  // detail, if given, follows the standard text after a semicolon, as analysers do.
-  void push(int code, const std::string& detail = {});
+  // detail, if given, follows the standard text after a semicolon, as analysers do. It is shown as
+  // printable ASCII and cut so that the description has at most 255 characters, as SCPI allows;
+  // unless verbatim (a misbehaving analyser simulated on purpose).
+  void push(int code, const std::string& detail = {}, bool verbatim = false);
   ErrorEntry pop();  // 0,"No error" when empty
   size_t count() const { return entries_.size(); }
   void clear() { entries_.clear(); }

@@ -5,7 +5,8 @@
 namespace sim {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// IEEE 488.2 white space: every byte from 0 to 32 but LF, which ends the message (so CR, VT, FF).
+bool isSpace(char c) { return static_cast<unsigned char>(c) <= 0x20 && c != '\n'; }
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
@@ -13,23 +14,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Splits at sep outside quoted strings ("..." or '...'); false if a quote is left open.
-bool splitOutsideQuotes(std::string_view s, char sep, std::vector<std::string_view>& parts) {
-  char quote = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == sep) {
-      parts.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  parts.push_back(s.substr(start));
-  return quote == 0;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+void skipSpace(std::string_view s, size_t& i) {
+  while (i < s.size() && isSpace(s[i])) ++i;
 }
 
 bool parseNode(std::string_view token, HeaderNode& node) {
@@ -43,77 +31,146 @@ bool parseNode(std::string_view token, HeaderNode& node) {
   if (digits.size() > 6) return false;
   int v = 0;
   for (char c : digits) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!isDigit(c)) return false;
     v = v * 10 + (c - '0');
   }
   node.suffix = v;
   return true;
 }
 
+// One parameter from s[i], which is not white space; i ends past it (at ',', ';', the end, or
+// white space before one of those). A string runs to its closing quote (a doubled quote stays in
+// it) and a definite-length block to the length its header gives, whatever bytes they hold: a
+// ';' or a quote inside is data. An indefinite-length block (#0) runs to the end of the message.
+// false, with the reason, when the parameter is cut short.
+bool scanParameter(std::string_view s, size_t& i, std::string& problem) {
+  const char first = s[i];
+  if (first == '#' && i + 1 < s.size() && isDigit(s[i + 1])) {
+    const size_t digits = static_cast<size_t>(s[i + 1] - '0');
+    if (digits == 0) {
+      i = s.size();
+      return true;
+    }
+    if (i + 2 + digits > s.size()) return problem = "block header cut short", false;
+    size_t length = 0;
+    for (size_t k = i + 2; k < i + 2 + digits; ++k) {
+      if (!isDigit(s[k])) return problem = "block header is not a number", false;
+      length = length * 10 + static_cast<size_t>(s[k] - '0');
+    }
+    const size_t data = i + 2 + digits;
+    if (length > s.size() - data) return problem = "block shorter than its header says", false;
+    i = data + length;
+    skipSpace(s, i);
+    if (i < s.size() && s[i] != ',' && s[i] != ';') return problem = "data after a block", false;
+    return true;
+  }
+  if (first == '"' || first == '\'') {
+    for (++i;; ++i) {
+      if (i >= s.size()) return problem = "unterminated string", false;
+      if (s[i] == first) {
+        if (i + 1 < s.size() && s[i + 1] == first) {
+          ++i;  // a doubled quote is one quote of the string
+          continue;
+        }
+        ++i;
+        break;
+      }
+    }
+  }
+  while (i < s.size() && s[i] != ',' && s[i] != ';') ++i;
+  return true;
+}
+
+// The parameters from s[i] to the unit's ';' or the end; i ends there.
+bool scanParameters(std::string_view s, size_t& i, std::vector<std::string>& params, std::string& problem) {
+  skipSpace(s, i);
+  if (i >= s.size() || s[i] == ';') return true;
+  for (;;) {
+    skipSpace(s, i);
+    const size_t start = i;
+    if (i < s.size() && s[i] != ',' && s[i] != ';' && !scanParameter(s, i, problem)) return false;
+    // A block's data is kept whole; other parameters lose the white space around them.
+    const std::string_view text = s.substr(start, i - start);
+    params.emplace_back(text.size() > 0 && text[0] == '#' ? text : trim(text));
+    skipSpace(s, i);
+    if (i >= s.size() || s[i] == ';') return true;
+    ++i;  // the ','
+  }
+}
+
 }  // namespace
 
 ParsedLine parseProgramLine(std::string_view line) {
   ParsedLine out;
-  std::vector<std::string_view> pieces;
-  if (!splitOutsideQuotes(line, ';', pieces)) {
-    out.syntaxError = true;
-    out.errorDetail = "unterminated string";
-    return out;
-  }
   std::vector<HeaderNode> branch;  // the previous header's path without its last node
-  for (std::string_view piece : pieces) {
-    piece = trim(piece);
-    if (piece.empty()) continue;
-    size_t split = 0;
-    while (split < piece.size() && !isSpace(piece[split])) ++split;
-    std::string_view header = piece.substr(0, split);
-    std::string_view args = trim(piece.substr(split));
-
+  bool branchTooDeep = false;      // ... which was deeper than any header can be
+  size_t i = 0;
+  for (;;) {
+    skipSpace(line, i);
+    const size_t start = i;
+    size_t headerEnd = i;
+    while (headerEnd < line.size() && !isSpace(line[headerEnd]) && line[headerEnd] != ';') ++headerEnd;
+    std::string_view header = line.substr(start, headerEnd - start);
     MessageUnit unit;
-    unit.text = std::string(piece);
-    if (!header.empty() && header.back() == '?') {
-      unit.query = true;
-      header.remove_suffix(1);
+    i = headerEnd;
+    std::string problem;
+    const bool paramsOk = scanParameters(line, i, unit.params, problem);
+    unit.text = std::string(trim(line.substr(start, i - start)));
+    if (!paramsOk) {
+      out.syntaxError = true;  // the rest of the line cannot be parted into units
+      out.errorDetail = problem + ": " + std::string(trim(line.substr(start)));
+      return out;
     }
-    if (!header.empty() && header.front() == '*') {
-      unit.common = true;
-      for (char c : header.substr(1)) {
-        if (!std::isalpha(static_cast<unsigned char>(c))) {
-          out.syntaxError = true;
-          out.errorDetail = unit.text;
-          return out;
-        }
-        unit.commonName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool empty = header.empty() && unit.params.empty();
+    if (!empty) {
+      bool good = !header.empty();
+      if (good && header.back() == '?') {
+        unit.query = true;
+        header.remove_suffix(1);
       }
-    } else {
-      bool absolute = !header.empty() && header.front() == ':';
-      if (absolute) header.remove_prefix(1);
-      std::vector<std::string_view> tokens;
-      splitOutsideQuotes(header, ':', tokens);
-      unit.path = absolute ? std::vector<HeaderNode>{} : branch;
-      for (std::string_view t : tokens) {
-        HeaderNode node;
-        if (!parseNode(t, node)) {
-          out.syntaxError = true;
-          out.errorDetail = unit.text;
-          return out;
+      if (good && !header.empty() && header.front() == '*') {
+        unit.common = true;
+        for (char c : header.substr(1)) {
+          if (!std::isalpha(static_cast<unsigned char>(c))) good = false;
+          unit.commonName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        unit.path.push_back(std::move(node));
+      } else if (good) {
+        const bool absolute = !header.empty() && header.front() == ':';
+        if (absolute) header.remove_prefix(1);
+        size_t depth = absolute ? 0 : branch.size();
+        if (!absolute && branchTooDeep) depth = kMaxHeaderDepth + 1;
+        for (char c : header) depth += c == ':';
+        ++depth;
+        if (depth > kMaxHeaderDepth) {
+          // Deeper than any command: undefined, and so is every header relative to it. The
+          // path is not built, so that a line's parsed form stays as long as the line.
+          unit.tooDeep = true;
+          branch.clear();
+          branchTooDeep = true;
+        } else {
+          if (!absolute) unit.path = branch;
+          for (size_t from = 0; good;) {
+            const size_t colon = header.find(':', from);
+            HeaderNode node;
+            good = parseNode(header.substr(from, colon == std::string_view::npos ? colon : colon - from), node);
+            unit.path.push_back(std::move(node));
+            if (colon == std::string_view::npos) break;
+            from = colon + 1;
+          }
+          branch.assign(unit.path.begin(), unit.path.end() - 1);
+          branchTooDeep = false;
+        }
       }
-      branch.assign(unit.path.begin(), unit.path.end() - 1);
-    }
-    if (!args.empty()) {
-      std::vector<std::string_view> params;
-      if (!splitOutsideQuotes(args, ',', params)) {
+      if (!good) {
         out.syntaxError = true;
         out.errorDetail = unit.text;
         return out;
       }
-      for (std::string_view p : params) unit.params.emplace_back(trim(p));
+      out.units.push_back(std::move(unit));
     }
-    out.units.push_back(std::move(unit));
+    if (i >= line.size()) return out;
+    ++i;  // the ';'
   }
-  return out;
 }
 
 }  // namespace sim

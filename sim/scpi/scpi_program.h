@@ -1,5 +1,6 @@
 #pragma once
 // Splits one SCPI program message (a line) into message units and resolves their headers.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,23 @@ struct MessageUnit {
   std::vector<HeaderNode> path;    // the full path, after resolving a relative header
   std::vector<std::string> params;
   std::string text;                // the unit as received, for logs and error details
+  bool tooDeep = false;            // a header path deeper than kMaxHeaderDepth: path is empty
 };
 
+// The units before a faulty one run; the fault is reported after them, and the rest of the line
+// is dropped.
 struct ParsedLine {
   std::vector<MessageUnit> units;
-  bool syntaxError = false;  // units after the faulty one are dropped
+  bool syntaxError = false;
   std::string errorDetail;
 };
 
+// No command has more nodes than this; a header that resolves to more is undefined.
+constexpr size_t kMaxHeaderDepth = 12;
+
 // A header without a leading colon continues the branch of the previous one in the same line
 // (SENSe:FREQuency:STARt 1GHz;STOP 2GHz); a leading colon or a new line starts from the root.
+// Units end at ';' outside strings and blocks; parameters are parted by ','.
 ParsedLine parseProgramLine(std::string_view line);
 
 }  // namespace sim

@@ -23,6 +23,8 @@ struct Server::Connection {
   std::string in;  // RPC: bytes received and not yet taken as records
   rpc::RecordReader records;
   bool callWaiting = false;  // a core-channel call is not answered yet
+  double lastActive = 0;     // when bytes last came or left
+  bool spoke = false;        // a whole line or call has come: a client, not just a socket
 };
 
 }  // namespace sim

@@ -1,7 +1,10 @@
 #include "server/options.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "devices/touchstone.h"
@@ -9,11 +12,24 @@
 namespace sim {
 namespace {
 
+// A finite number, the whole text of it: nan and inf are no figure a setting can take.
 bool toNumber(std::string_view text, double& v) {
   std::string s(text);
   char* end = nullptr;
   v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
+  return !s.empty() && end && *end == '\0' && std::isfinite(v);
+}
+
+// A seed is a whole number in decimal digits that fits 64 bits: 1e30 or -1 would have no value
+// as an integer.
+bool toSeed(std::string_view text, unsigned long long& v) {
+  if (text.empty() || text.size() > 20) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  std::string s(text);
+  errno = 0;
+  v = std::strtoull(s.c_str(), nullptr, 10);
+  return errno == 0;
 }
 
 bool looksLikeTouchstone(std::string_view name) {
@@ -43,14 +59,15 @@ std::string usage() {
          "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
          "                         per sweep for each S-parameter, so every read of a held sweep\n"
          "                         gives the same trace\n"
-         "  --seed N               seed of the noise (default 1)\n"
+         "  --seed N               seed of the noise, a whole number (default 1)\n"
          "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
          "                         default each receive is acknowledged at once, so that a client\n"
          "                         with Nagle's algorithm on does not wait 40 ms per query)\n"
          "  --fault NAME           misbehave on purpose; NAME is one of the faults below, and\n"
          "                         opc-late takes seconds: --fault opc-late 7 or opc-late=7\n"
          "  --commands             list the SCPI commands vnasim answers, and exit\n"
-         "  -v                     log each command and reply to standard error\n"
+         "  -v                     log each command and reply to standard error (raw and VXI-11;\n"
+         "                         control bytes as \\xHH, lines cut at 200 characters)\n"
          "  --version              vnasim's version, and exit\n"
          "  -h, --help             this text\n\n"
          "Faults (--fault NAME):\n" +
@@ -78,7 +95,15 @@ std::string usage() {
          "*TRG, device_clear empties the link's input and output (a waiting *OPC? too),\n"
          "device_readstb is *STB?; locks are exclusive between links (not the raw socket); a read\n"
          "with nothing asked puts -420 in the error queue. No SRQ: create_intr_chan, device_enable_srq\n"
-         "and device_docmd answer error 8 (operation not supported).\n"
+         "and device_docmd answer error 8 (operation not supported). A link is its connection's own:\n"
+         "from another its id is error 4; 64 links, 16 per connection. Credentials other than\n"
+         "AUTH_NONE and AUTH_SYS are denied; over UDP the portmapper answers GETPORT and NULL only.\n"
+         "Limits: 256 connections (when all are taken, a newcomer is served and the connection idle\n"
+         "longest of those that never sent a whole command, else of all, is closed); TCP keepalive\n"
+         "ends a vanished peer's connection (and frees its lock) within 90 s; one line's replies\n"
+         "and all unsent replies together at most 16 MiB (a reply that finds no room for 1 s, or\n"
+         "would pass that alone, is -225); lines up to 64 KiB (longer: -363); 256 traces; error\n"
+         "entries up to 255 characters, what a client sent shown as printable ASCII.\n"
          "Averaging: with SENS:AVER ON the trace is the mean of the sweeps since the last\n"
          "SENS:AVER:CLE, up to SENS:AVER:COUN of them; beyond that each new sweep enters with weight\n"
          "1/COUN (an exponential running mean). SENS:SWE:COUN n makes one INIT run n sweeps.\n"
@@ -155,32 +180,38 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
       o.config.noiseDb = n;
     } else if (a == "--seed") {
-      if (!value(v) || !toNumber(v, n) || n < 0) {
-        error = error.empty() ? "--seed takes a number" : error;
+      if (!value(v) || !toSeed(v, o.config.seed)) {
+        error = error.empty() ? "--seed takes a whole number from 0 to 18446744073709551615" : error;
         return false;
       }
-      o.config.seed = static_cast<unsigned long long>(n);
     } else if (a == "--fault") {
       if (!value(v)) return false;
+      // NAME SECONDS and NAME=SECONDS are one option: the same checks, the same message.
       std::string name(v);
-      double seconds = 0;
+      std::optional<std::string_view> given;
       if (size_t eq = name.find('='); eq != std::string::npos) {
-        if (!toNumber(std::string_view(name).substr(eq + 1), seconds)) {
-          error = "--fault " + name + ": bad number of seconds";
-          return false;
-        }
+        given = std::string_view(v).substr(eq + 1);
         name.resize(eq);
-      } else if (faultTakesSeconds(name)) {
-        std::string_view s;
-        if (!value(s) || !toNumber(s, seconds) || seconds < 0) {
-          error = "--fault " + name + " takes a number of seconds";
-          return false;
-        }
       }
-      if (!selectFault(name, seconds, o.config.fault)) {
+      double seconds = 0;
+      if (!selectFault(name, 0, o.config.fault)) {
         error = "unknown --fault " + name;
         return false;
       }
+      if (!faultTakesSeconds(name)) {
+        if (given) {
+          error = "--fault " + name + " takes no value";
+          return false;
+        }
+      } else {
+        std::string_view s;
+        if (given) s = *given;
+        if ((!given && !value(s)) || !toNumber(s, seconds) || seconds < 0) {
+          error = "--fault " + name + " takes a number of seconds >= 0";
+          return false;
+        }
+      }
+      selectFault(name, seconds, o.config.fault);
     } else {
       error = "unknown option " + std::string(a);
       return false;

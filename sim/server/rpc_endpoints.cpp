@@ -49,6 +49,7 @@ void Server::readRecords(Connection& c, double now) {
   }
   if (options_.quickAck) net::acknowledgeAtOnce(c.socket);
   c.in.append(buf, n);
+  c.lastActive = now;
   handleRecords(c, now);
 }
 
@@ -64,6 +65,7 @@ void Server::handleRecords(Connection& c, double now) {
     }
     if (st == rpc::RecordReader::State::NeedMore) return;
     const std::string record = c.records.takeRecord();
+    c.spoke = true;
     rpc::RpcCall call;
     const rpc::CallHeader header = rpc::parseCall(record, call);
     if (header == rpc::CallHeader::Malformed) {
@@ -71,8 +73,8 @@ void Server::handleRecords(Connection& c, double now) {
       return closeConnection(c);
     }
     vxi11::CallResult r;
-    if (header == rpc::CallHeader::WrongRpcVersion) {
-      r.record = rpc::rpcVersionMismatch(call.xid);
+    if (header != rpc::CallHeader::Call) {
+      r.record = rpc::deniedReply(header, call.xid);
     } else if (c.kind == Kind::Core) {
       if (options_.verbose) log(c.conv.id, "<", vxi11::coreProcedureName(call.procedure));
       r = core_->call(c.conv.id, call, now);
@@ -127,9 +129,15 @@ void Server::serveDatagrams() {
     rpc::RpcCall call;
     const rpc::CallHeader header = rpc::parseCall(std::string_view(buf, n), call);
     if (header == rpc::CallHeader::Malformed) continue;  // not a call: no answer, as UDP servers do
-    const std::string reply =
-        header == rpc::CallHeader::WrongRpcVersion ? rpc::rpcVersionMismatch(call.xid) : answerPortmapCall(call);
-    if (!reply.empty()) net::sendDatagram(portmapDatagrams_, reply.data(), reply.size(), from, fromLen);
+    // A datagram's source can be forged: over UDP only what a VXI-11 client asks is answered
+    // (GETPORT, and NULL), and never with more bytes than came, so that nobody can aim a larger
+    // reply at another host through vnasim.
+    if (header == rpc::CallHeader::Call && call.program == vxi11::kPortmapProgram &&
+        call.procedure != vxi11::kPortmapNull && call.procedure != vxi11::kPortmapGetPort)
+      continue;
+    const std::string reply = header == rpc::CallHeader::Call ? answerPortmapCall(call) : rpc::deniedReply(header, call.xid);
+    if (!reply.empty() && reply.size() <= n)
+      net::sendDatagram(portmapDatagrams_, reply.data(), reply.size(), from, fromLen);
   }
 }
 

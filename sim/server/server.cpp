@@ -10,6 +10,7 @@
 
 #include "net.h"
 #include "platform/platform.h"
+#include "scpi/printable.h"
 #include "server/connection.h"
 
 namespace sim {
@@ -76,6 +77,11 @@ bool Server::listen(std::string& error) {
   if (!openListener(Kind::Abort, 0, abortPort_, error)) return false;
   core_ = std::make_unique<vxi11::CoreChannel>(inst_, budget_);
   core_->setAbortPort(static_cast<std::uint16_t>(abortPort_));
+  if (options_.verbose) {
+    core_->setTrafficLog([this](int id, const char* direction, const std::string& bytes) {
+      log(id, direction, direction[0] == '>' ? summary(bytes) + " (" + std::to_string(bytes.size()) + " bytes)" : bytes);
+    });
+  }
   if (options_.portmapperPort > 0) openPortmapper();
   return true;
 }
@@ -87,10 +93,34 @@ void Server::log(int id, const char* dir, const std::string& text) {
   const std::time_t seconds = system_clock::to_time_t(now);
   const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   const std::tm t = localTime(seconds);
-  std::fprintf(stderr, "%02d:%02d:%02d.%03ld #%d %s %s\n", t.tm_hour, t.tm_min, t.tm_sec, ms, id, dir, text.c_str());
+  // What a client sent reaches the operator's terminal: never its control bytes (an escape
+  // sequence could forge a log line or retitle the window), and not 64 KiB of it.
+  bool cut = false;
+  std::string shown = printableAscii(text, kMaxLogChars, &cut);
+  if (cut) shown += " (cut: " + std::to_string(text.size()) + " bytes)";
+  std::fprintf(stderr, "%02d:%02d:%02d.%03ld #%d %s %s\n", t.tm_hour, t.tm_min, t.tm_sec, ms, id, dir, shown.c_str());
 }
 
-bool Server::accepting(double now) const { return conns_.size() < kMaxConnections && now >= acceptPausedUntil_; }
+bool Server::accepting(double now) const { return now >= acceptPausedUntil_; }
+
+void Server::makeRoomForOne(double now) {
+  size_t open = 0;
+  Connection* idlest = nullptr;
+  for (auto& c : conns_) {
+    if (c->closing) continue;
+    ++open;
+    // A connection that has never said anything whole is no client to keep: a flood of new
+    // connections must not push out a client that is working.
+    const bool before = idlest == nullptr || (idlest->spoke && !c->spoke) ||
+                        (idlest->spoke == c->spoke && c->lastActive < idlest->lastActive);
+    if (before) idlest = c.get();
+  }
+  if (open < kMaxConnections || idlest == nullptr) return;
+  char idle[32];
+  std::snprintf(idle, sizeof idle, "%.1f", now - idlest->lastActive);
+  log(idlest->conv.id, "--", std::string("closed to make room for a new client (idle ") + idle + " s)");
+  closeConnection(*idlest);
+}
 
 sockaddr_storage Server::addressWithPort(int port) const {
   sockaddr_storage addr = address_;
@@ -116,7 +146,8 @@ bool Server::openListener(Kind kind, int port, int& bound, std::string& error) {
 void Server::accept(const Listener& l) {
   // Out of descriptors, the listening socket stays readable; trying again at once would spin.
   constexpr double kDescriptorRetryS = 1.0;
-  while (conns_.size() < kMaxConnections) {
+  const double now = monotonicSeconds();
+  for (;;) {
     net::Socket socket = net::kNoSocket;
     net::Status st = net::acceptOne(l.socket, socket);
     if (st != net::Status::Ok) {
@@ -133,8 +164,11 @@ void Server::accept(const Listener& l) {
       continue;
     }
     net::setNoDelay(socket, true);
+    net::setKeepAlive(socket, kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
+    makeRoomForOne(now);
     auto c = std::make_unique<Connection>(&budget_, l.kind);
     c->socket = socket;
+    c->lastActive = now;
     c->conv.id = id;
     static constexpr const char* kWhat[] = {"connected", "connected (VXI-11 core channel)",
                                             "connected (VXI-11 abort channel)", "connected (portmapper)"};
@@ -154,9 +188,11 @@ void Server::readFrom(Connection& c, double now) {
   if (st == net::Status::WouldBlock) return;
   if (st != net::Status::Ok) return closeConnection(c);
   if (options_.quickAck) net::acknowledgeAtOnce(c.socket);
+  c.lastActive = now;
   c.lines.feed(
       std::string_view(buf, n),
       [&](std::string line) {
+        c.spoke = true;
         log(c.conv.id, "<", line);
         inst_.receiveLine(c.conv, std::move(line));
         c.wakeAt = now;
@@ -180,6 +216,7 @@ void Server::writeTo(Connection& c, double now) {
       }
       if (options_.verbose) log(c.conv.id, ">", summary(chunk.bytes.substr(0, n)) + " (" + std::to_string(n) + " bytes)");
       c.conv.sent(n);
+      c.lastActive = now;
       if (!chunk.bytes.empty()) return;
     }
     bool closeAfter = chunk.closeAfter;

@@ -54,6 +54,7 @@ class Server {
   void log(int id, const char* dir, const std::string& text);
 
   bool accepting(double now) const;
+  void makeRoomForOne(double now);  // closes the longest-idle connection when all slots are taken
 
   Instrument& inst_;
   Options options_;
@@ -79,8 +80,19 @@ constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr size_t kMaxSmallRecordBytes = 1024;
 // Received RPC bytes held while a call waits: past this the socket is not read.
 constexpr size_t kMaxHeldRpcBytes = 64 * 1024;
-// More connections than this, raw and VXI-11 together, wait in the listen queues until one
-// closes.
+// Connections open at once, raw and VXI-11 together. A client that comes when all are taken is
+// served at once: a connection is closed to make room, so that idle or half-sent connections
+// cannot lock newcomers out. The one that has been idle longest (nothing received or sent) of
+// those that never sent a whole line or call goes first; if every connection has, the one idle
+// longest of all.
 constexpr size_t kMaxConnections = 256;
+// TCP keepalive on every accepted connection: a peer that vanished without a word (and with it a
+// VXI-11 lock it held, its links and its slot) is noticed within idle + interval x probes, 90 s
+// (Windows sends 10 probes: 130 s).
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 6;
+// What the log (-v) shows of one line or reply: control bytes escaped, and cut past this.
+constexpr size_t kMaxLogChars = 200;
 
 }  // namespace sim

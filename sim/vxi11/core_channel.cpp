@@ -83,6 +83,19 @@ CoreChannel::Link* CoreChannel::find(std::int32_t lid) {
   return it == links_.end() ? nullptr : it->second.get();
 }
 
+CoreChannel::Link* CoreChannel::ownLink(int connection, std::int32_t lid) {
+  // A link is its creator's: named from another connection it does not exist, so that nobody
+  // can read, unlock or destroy what another client holds.
+  Link* link = find(lid);
+  return link != nullptr && link->connection == connection ? link : nullptr;
+}
+
+std::size_t CoreChannel::linksOf(int connection) const {
+  std::size_t n = 0;
+  for (const auto& [id, link] : links_) n += link->connection == connection;
+  return n;
+}
+
 void CoreChannel::destroy(std::int32_t lid) {
   if (lockHolder_ == lid) lockHolder_ = 0;
   links_.erase(lid);
@@ -133,7 +146,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     case kDeviceEnableSrq:
     case kDeviceDocmd:
       // No interrupt channel: SRQ is not offered (poll the status byte instead).
-      if (proc != kCreateIntrChan && find(a.lid) == nullptr) return errorReply(xid, proc, kInvalidLinkId);
+      if (proc != kCreateIntrChan && ownLink(connection, a.lid) == nullptr) return errorReply(xid, proc, kInvalidLinkId);
       return errorReply(xid, proc, kOperationNotSupported);
     case kDestroyIntrChan:
       return errorReply(xid, proc, kChannelNotEstablished);
@@ -141,7 +154,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
       break;
   }
 
-  Link* link = find(a.lid);
+  Link* link = ownLink(connection, a.lid);
   if (link == nullptr) return errorReply(xid, proc, kInvalidLinkId);
   if (p.aborted) return errorReply(xid, proc, kAbort);
   if (honoursLock(proc) && lockHolder_ != 0 && lockHolder_ != a.lid) {
@@ -157,7 +170,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
       return deviceRead(p, a, *link, now);
     case kDeviceReadStb:
       w.i32(kNoError);
-      w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv)));
+      w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv, now)));
       return reply(xid, std::move(w));
     case kDeviceTrigger:
       inst_.groupExecuteTrigger(now);
@@ -189,7 +202,8 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
 CallResult CoreChannel::createLink(int connection, const Pending& p, const Args& a, double now) {
   const std::uint32_t xid = p.call.xid;
   if (!ascii::equalsIgnoringCase(a.data, "inst0")) return errorReply(xid, kCreateLink, kInvalidAddress, abortPort_);
-  if (links_.size() >= kMaxLinks) return errorReply(xid, kCreateLink, kOutOfResources, abortPort_);
+  if (links_.size() >= kMaxLinks || linksOf(connection) >= kMaxLinksPerConnection)
+    return errorReply(xid, kCreateLink, kOutOfResources, abortPort_);
   if (a.lockDevice && lockHolder_ != 0) {
     if (now < p.lockDeadline) return waitUntil(p.lockDeadline);
     return errorReply(xid, kCreateLink, kDeviceLockedByAnotherLink, abortPort_);
@@ -216,7 +230,10 @@ CallResult CoreChannel::deviceWrite(const Pending& p, const Args& a, Link& link,
     return errorReply(p.call.xid, kDeviceWrite, kIoTimeout);
   }
   // A program message ends at an LF or at END (IEEE 488.2 accepts either).
-  auto toInstrument = [&](std::string line) { inst_.receiveLine(link.conv, std::move(line)); };
+  auto toInstrument = [&](std::string line) {
+    if (log_) log_(link.conv.id, "<", line);
+    inst_.receiveLine(link.conv, std::move(line));
+  };
   link.lines.feed(a.data, toInstrument, [&] { inst_.reportOverlongLine(kMaxRecvSize); });
   if (a.flags & kFlagEnd) link.lines.endMessage(toInstrument);
   link.wakeAt = now;
@@ -249,6 +266,7 @@ CallResult CoreChannel::deviceRead(Pending& p, const Args& a, Link& link, double
     }
   }
   std::string data = chunk.bytes.substr(0, n);
+  if (log_) log_(link.conv.id, ">", data);
   const bool emptied = n == chunk.bytes.size();
   if (emptied && chunk.endsMessage) reason |= kReasonEnd;
   if (n == a.requestSize) reason |= kReasonRequestCount;

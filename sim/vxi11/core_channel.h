@@ -7,6 +7,7 @@
 // again by resume() until it can be answered or its time is up.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,14 +32,19 @@ struct CallResult {
   double wakeAt = 0;
 };
 
-// Links open at once, over all connections.
+// Links open at once, over all connections, and on one connection: no client can take them all.
 constexpr std::size_t kMaxLinks = 64;
+constexpr std::size_t kMaxLinksPerConnection = 16;
 
 class CoreChannel {
  public:
   CoreChannel(Instrument& inst, OutputBudget& budget);
   ~CoreChannel();
   void setAbortPort(std::uint16_t port) { abortPort_ = port; }
+  // Told each line a link receives ("<") and each piece of reply it sends (">"), as the raw
+  // socket's traffic is logged; the link's conversation id names it.
+  using TrafficLog = std::function<void(int id, const char* direction, const std::string& bytes)>;
+  void setTrafficLog(TrafficLog log) { log_ = std::move(log); }
 
   CallResult call(int connection, const rpc::RpcCall& call, double now);
   // The waiting call of connection, looked at again; Wait again while it cannot be answered.
@@ -73,11 +79,14 @@ class CoreChannel {
   CallResult deviceWrite(const Pending& p, const Args& a, Link& link, double now);
   CallResult deviceRead(Pending& p, const Args& a, Link& link, double now);
   Link* find(std::int32_t lid);
+  Link* ownLink(int connection, std::int32_t lid);  // null unless connection created it
+  std::size_t linksOf(int connection) const;
   void destroy(std::int32_t lid);
 
   Instrument& inst_;
   OutputBudget& budget_;
   std::uint16_t abortPort_ = 0;
+  TrafficLog log_;
   std::map<std::int32_t, std::unique_ptr<Link>> links_;
   std::map<int, Pending> waiting_;  // by connection: one call at a time on each
   std::int32_t nextLid_ = 1;

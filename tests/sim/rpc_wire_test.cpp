@@ -23,8 +23,8 @@ std::string word(std::uint32_t v) {
 
 // A call header with AUTH_NONE credentials, then args.
 std::string callRecord(std::uint32_t xid, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
-                       const std::string& args, std::uint32_t rpcVersion = 2) {
-  return word(xid) + word(0) + word(rpcVersion) + word(program) + word(version) + word(procedure) + word(0) +
+                       const std::string& args, std::uint32_t rpcVersion = 2, std::uint32_t credential = 0) {
+  return word(xid) + word(0) + word(rpcVersion) + word(program) + word(version) + word(procedure) + word(credential) +
          word(0) + word(0) + word(0) + args;
 }
 
@@ -114,6 +114,24 @@ TEST(RpcCall, HeadersAreReadAndWhatIsNotACallIsMalformed) {
   const std::string full = callRecord(7, 0x0607AF, 1, 10, "");
   EXPECT_EQ(rpc::parseCall(full.substr(0, full.size() - 2), call), rpc::CallHeader::Malformed);
   EXPECT_EQ(rpc::rpcVersionMismatch(8), word(8) + word(1) + word(1) + word(0) + word(2) + word(2));
+}
+
+TEST(RpcCall, OnlyTheCredentialFlavoursOfVxi11ClientsAreTaken) {
+  struct Case {
+    std::uint32_t flavour;
+    rpc::CallHeader header;
+  };
+  for (const Case c : {Case{0, rpc::CallHeader::Call},           // AUTH_NONE
+                       {1, rpc::CallHeader::Call},                 // AUTH_SYS
+                       {3, rpc::CallHeader::BadCredential},        // AUTH_DH
+                       {6, rpc::CallHeader::BadCredential},        // RPCSEC_GSS
+                       {0x7FFFFFFF, rpc::CallHeader::BadCredential}}) {
+    SCOPED_TRACE(c.flavour);
+    rpc::RpcCall call;
+    EXPECT_EQ(rpc::parseCall(callRecord(4, 0x0607AF, 1, 10, "", 2, c.flavour), call), c.header);
+  }
+  // MSG_DENIED, AUTH_ERROR, AUTH_REJECTEDCRED.
+  EXPECT_EQ(rpc::deniedReply(rpc::CallHeader::BadCredential, 4), word(4) + word(1) + word(1) + word(1) + word(2));
 }
 
 TEST(Portmapper, AnswersForTheCoreChannelOnly) {

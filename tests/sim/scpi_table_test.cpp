@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/instrument.h"
+#include "scpi/scpi_program.h"
 
 namespace {
 
@@ -116,6 +117,16 @@ const Case kCases[] = {
      "-113,\"Undefined header;SYST:ERR:COUN 3\"\n"},
     {"syntax errors drop the rest of the line", {"SENS:FREQ:STAR 1GHz;SW$E:POIN 5;SWE:POIN 7", "SWE:POIN?"}, "201\n",
      "-102,\"Syntax error;SW$E:POIN 5\"\n"},
+    {"a faulty unit is reported after the units before it have run",
+     {"SENS:FREQ:STAR 2GHz;:CALC:PAR:SEL 'x", "FREQ:STAR?"},
+     "2000000000\n",
+     "-102,\"Syntax error;unterminated string: :CALC:PAR:SEL 'x\"\n"},
+    {"a block parameter is taken by its length, a ';' or quote in it is data",
+     {"CALC:PAR:SEL #13a'b;*IDN?", "CALC:PAR:SEL #15ab;c", "CALC:PAR:SEL #0;*IDN?"},
+     "Simulated,VNASIM,000001,1.0\n",
+     "-104,\"Data type error;#13a'b\"\n-102,\"Syntax error;block shorter than its header says: CALC:PAR:SEL #15ab;c\"\n"
+     "-104,\"Data type error;#0;*IDN?\"\n"},
+    {"VT, FF and other control bytes are white space", {"\vSWE:POIN\f11\v", "\fSWE:POIN?\t"}, "11\n", ""},
     {"traces", {"CALC:PAR:DEL:ALL", "CALC:PAR:CAT?", "CALC:PAR:DEF \"a\",S21", "CALC:PAR:DEF \"a\",S11",
                 "CALC:PAR:SEL \"b\"", "CALC:DATA? SDATA", "CALC:PAR:DEF 'b',S99"},
      "\"\"\n",
@@ -144,6 +155,63 @@ TEST(ScpiTable, RepliesAndQueuedErrors) {
     EXPECT_EQ(replies, c.replies);
     EXPECT_EQ(errorsLeft(inst), c.errors);
   }
+}
+
+TEST(ScpiProgram, ALineOfRelativeHeadersHoldsMemoryLinearInItsLength) {
+  // Each relative unit goes one node deeper: A:B;C:D;E:F;... Paths past any command's depth are
+  // not built, so the nodes held grow with the line, not with its square.
+  std::string line = "A:B";
+  while (line.size() < 64 * 1024 - 4) line += ";C:D";
+  const sim::ParsedLine parsed = sim::parseProgramLine(line);
+  ASSERT_FALSE(parsed.syntaxError);
+  size_t nodes = 0;
+  for (const sim::MessageUnit& u : parsed.units) nodes += u.path.size();
+  EXPECT_EQ(parsed.units.size(), (line.size() + 1) / 4);
+  EXPECT_LE(nodes, sim::kMaxHeaderDepth * sim::kMaxHeaderDepth);
+  EXPECT_TRUE(parsed.units.back().tooDeep);
+  // Run, each unit is an undefined header, and the line after it is served as ever.
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  EXPECT_EQ(inst.execute(line + ";:SWE:POIN 11;POIN?"), "11\n");
+  EXPECT_EQ(inst.execute("SYST:ERR?").substr(0, 25), "-113,\"Undefined header;A:");
+}
+
+TEST(ScpiTable, AnErrorEntryIsAtMost255PrintableCharacters) {
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  const std::string name = std::string("\x1b]0;title\x07\0\"\"", 14) + std::string(60000, 'x');
+  inst.execute("CALC:PAR:SEL '" + name + "'");
+  inst.execute(std::string(60000, 'Q') + "\"");
+  for (const char* start : {"-151,\"Invalid string data;'\\x1B]0;title\\x07\\x00\"\"\"\"\\x00xxx", "-102,\"Syntax error;QQQ"}) {
+    const std::string entry = inst.execute("SYST:ERR?");
+    SCOPED_TRACE(entry);
+    EXPECT_EQ(entry.rfind(start, 0), 0u);
+    const size_t open = entry.find('"');
+    EXPECT_LE(entry.size() - open - 3, 255u);  // the description between its quotes, as sent
+    EXPECT_EQ(entry.substr(entry.size() - 5), "...\"\n");
+    for (char c : entry.substr(0, entry.size() - 1)) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c);
+  }
+}
+
+TEST(ScpiTable, TracesAndTheRepliesOfOneLineAreBounded) {
+  sim::SimConfig config;
+  config.sweepTimeScale = 0;
+  sim::Instrument inst(config);
+  for (size_t i = 1; i < sim::kMaxTraces; ++i) inst.execute("CALC:PAR:DEF 't" + std::to_string(i) + "',S21");
+  inst.execute("CALC:PAR:DEF 'one too many',S21");
+  EXPECT_EQ(inst.execute("SYST:ERR?"), "-225,\"Out of memory;at most " + std::to_string(sim::kMaxTraces) + " traces\"\n");
+  EXPECT_EQ(inst.execute("SYST:ERR?"), "0,\"No error\"\n");
+  EXPECT_EQ(errorsLeft(inst), "");
+
+  // Ten stimulus lists of 100,001 points in ASCII pass the budget of one line's response: those
+  // that would are refused with an error, not built.
+  inst.execute("SENS:SWE:POIN 100001;:FORM ASC");
+  std::string line = "SENS:FREQ:DATA?";
+  for (int i = 1; i < 10; ++i) line += ";DATA?";
+  const std::string replies = inst.execute(line);
+  EXPECT_LE(replies.size(), sim::kMaxTotalOutputBytes);
+  EXPECT_GT(replies.size(), sim::kMaxTotalOutputBytes / 2);
+  EXPECT_EQ(inst.execute("SYST:ERR?").substr(0, 20), "-225,\"Out of memory;");
 }
 
 TEST(ScpiTable, QueueOverflowReplacesTheNewestEntry) {

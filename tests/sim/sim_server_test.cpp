@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,19 @@ TEST(SimServer, CommandLine) {
       {{"--listen", "0.0.0.0", "--port", "0"}, 1, "not a loopback address"},
       {{"--fault", "no-such-fault"}, 2, "unknown --fault"},
       {{"--fault", "opc-late"}, 2, "takes a number of seconds"},
+      // Nonsense is refused the same way whatever the spelling.
+      {{"--fault", "opc-late=-5"}, 2, "--fault opc-late takes a number of seconds >= 0"},
+      {{"--fault", "opc-late", "-5"}, 2, "--fault opc-late takes a number of seconds >= 0"},
+      {{"--fault", "opc-late=nan"}, 2, "--fault opc-late takes a number of seconds >= 0"},
+      {{"--fault", "opc-late", "inf"}, 2, "--fault opc-late takes a number of seconds >= 0"},
+      {{"--fault", "none=3"}, 2, "--fault none takes no value"},
+      {{"--sweep-time-scale", "nan"}, 2, "--sweep-time-scale takes a number >= 0"},
+      {{"--sweep-time-scale", "inf"}, 2, "--sweep-time-scale takes a number >= 0"},
+      {{"--noise", "-inf"}, 2, "--noise takes a level"},
+      {{"--seed", "nan"}, 2, "--seed takes a whole number"},
+      {{"--seed", "inf"}, 2, "--seed takes a whole number"},
+      {{"--seed", "1e30"}, 2, "--seed takes a whole number"},
+      {{"--seed", "18446744073709551616"}, 2, "--seed takes a whole number"},
       {{"--port", "70000"}, 2, "--port"},
       {{"--dut", "resistor"}, 2, "unknown --dut resistor: name a built-in device"},
       {{"--dut", "/no/such/file.s1p"}, 2, "--dut /no/such/file.s1p: cannot be read"},
@@ -101,11 +115,23 @@ TEST(SimServer, VerboseLogNamesCommandsAndReplies) {
   Simulator sim({"-v"});
   int fd = connectLoopback(sim.port());
   ask(fd, "*IDN?\n");
+  // What a client sends never reaches the operator's terminal raw, nor whole when it is long.
+  sendBytes(fd, "*ESE?\x1b]0;owned\x07\x1b[2J\r\n");
+  sendBytes(fd, "*CLS " + std::string(60000, 'y') + "\n");
+  ask(fd, "*OPC?\n");
   close(fd);
   sim.process().sendSignal(SIGTERM);
   sim.process().wait(3000);
-  EXPECT_NE(sim.process().errors().find("< *IDN?"), std::string::npos) << sim.process().errors();
-  EXPECT_NE(sim.process().errors().find("> Simulated,VNASIM"), std::string::npos);
+  const std::string& log = sim.process().errors();
+  EXPECT_NE(log.find("< *IDN?"), std::string::npos) << log;
+  EXPECT_NE(log.find("> Simulated,VNASIM"), std::string::npos);
+  EXPECT_NE(log.find("< *ESE?\\x1B]0;owned\\x07\\x1B[2J\\x0D\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("yyy... (cut: 60005 bytes)\n"), std::string::npos) << log;
+  size_t longest = 0;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+    longest = std::max(longest, end - at);
+  EXPECT_LT(longest, 300u);
+  for (char c : log) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
 }
 
 TEST(SimServer, AnswersAThirdPartyScpiClient) {
@@ -278,11 +304,12 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
       greedy.push_back(fd);
     }
   });
-  // The healthy client asks all the while, and afterwards.
+  // The healthy client asks all the while, and afterwards. (The error queue is the instrument's:
+  // it shows that greedy replies were refused once the budget had no room for them.)
   long worstMs = 0;
   for (int i = 0; i < 40; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask(healthy, "*IDN?;:SYST:ERR?\n"), "Simulated,VNASIM,000001,1.0;0,\"No error\"\n");
+    EXPECT_EQ(ask(healthy, "*IDN?;*OPC?\n"), "Simulated,VNASIM,000001,1.0;1\n");
     worstMs = std::max(worstMs, static_cast<long>(msSince(t0)));
     usleep(50 * 1000);
   }
@@ -332,6 +359,104 @@ TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
   close(fd);
   sim.sendSignal(SIGTERM);
   EXPECT_EQ(sim.wait(5000).code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Abuse that once locked clients out or grew vnasim without bound: each is shown with a small
+// fixture, and a healthy client must be served through it.
+
+TEST(SimAbuse, ALineOfManyLargeQueriesIsRefusedPastTheBudgetAndOthersAreServed) {
+  Simulator sim;
+  const long before = residentKiB(sim.process().pid());
+  int greedy = connectLoopback(sim.port());
+  sendBytes(greedy, "SENS:SWE:POIN 36000;:FORM ASC\n");
+  std::string line = "SENS:FREQ:DATA?";
+  while (line.size() < 65000) line += ";DATA?";
+  sendBytes(greedy, line + "\n");  // about 10,800 replies of 600 kB: far past the budget
+  int healthy = connectLoopback(sim.port());
+  EXPECT_EQ(ask(healthy, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  // The greedy line's response is cut at the budget: refused units leave errors, not replies.
+  std::string got;
+  for (std::string piece; (piece = readSome(greedy, 10000)).size() > 0;) {
+    got += piece;
+    if (got.back() == '\n') break;
+  }
+  const long grown = residentKiB(sim.process().pid()) - before;
+  std::printf("one line of many large queries: %zu bytes answered, vnasim grew by %ld KiB\n", got.size(), grown);
+  EXPECT_LE(got.size(), 16u * 1024 * 1024);
+  EXPECT_GT(got.size(), 8u * 1024 * 1024);
+  EXPECT_LT(grown, 128 * 1024);  // the fault grew it by gigabytes
+  EXPECT_EQ(ask(greedy, "SYST:ERR?\n").substr(0, 20), "-225,\"Out of memory;");
+  close(greedy);
+  close(healthy);
+}
+
+TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
+  Simulator sim;
+  std::vector<int> greedy;
+  for (int i = 0; i < 3; ++i) {
+    greedy.push_back(connectLoopback(sim.port()));
+    // 16 MB of ASCII stimulus values each, never read: the output budget fills.
+    sendBytes(greedy.back(), "SENS:SWE:POIN 100001;:FORM ASC\nSENS:FREQ:DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?\n");
+  }
+  usleep(500 * 1000);
+  int asker = connectLoopback(sim.port());
+  sendBytes(asker, "SENS:FREQ:DATA?\n");
+  // Served when the budget frees, or refused with an error the asker can read: never silence.
+  const std::string first = readSome(asker, 5000);
+  if (first.empty()) {
+    EXPECT_EQ(ask(asker, "SYST:ERR?\n").substr(0, 20), "-225,\"Out of memory;");
+  } else {
+    EXPECT_TRUE(first[0] >= '0' && first[0] <= '9') << first.substr(0, 40);
+  }
+  for (int fd : greedy) close(fd);
+  close(asker);
+}
+
+TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
+  Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
+  const std::string marker = "core channel on 127.0.0.1:";
+  ASSERT_TRUE(sim.process().waitFor(marker, 3000));
+  const std::string& out = sim.process().output();
+  const int corePort = std::stoi(out.substr(out.find(marker) + marker.size()));
+  int worker = connectLoopback(sim.port());  // a client at work, quiet for the moment
+  EXPECT_EQ(ask(worker, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  // Idle raw connections, half-sent lines and idle VXI-11 connections fill every slot.
+  std::vector<int> held;
+  for (int i = 0; i < 256; ++i) {
+    held.push_back(connectLoopback(i % 3 == 2 ? corePort : sim.port()));
+    ASSERT_GE(held.back(), 0);
+    if (i % 3 == 1) sendBytes(held.back(), "SENS:FREQ:STA");
+    if (i == 0) usleep(100 * 1000);  // the first is the longest idle
+  }
+  usleep(300 * 1000);
+  int newcomer = connectLoopback(sim.port());
+  EXPECT_EQ(ask(newcomer, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  EXPECT_TRUE(closedUnanswered(held[0], 3000));  // closed to make room
+  EXPECT_FALSE(closedUnanswered(held[255], 100));
+  EXPECT_EQ(ask(worker, "*OPC?\n"), "1\n");  // a flood of sockets does not push out a client
+  close(worker);
+  close(newcomer);
+  for (int fd : held) close(fd);
+}
+
+TEST(SimAbuse, EveryAcceptedConnectionHasTcpKeepalive) {
+  if (system("command -v ss >/dev/null 2>&1") != 0) GTEST_SKIP() << "ss (Debian's iproute2) is not installed";
+  Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
+  int fd = connectLoopback(sim.port());
+  EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
+  // The accepted end: its local port is vnasim's. ss shows its keepalive timer.
+  const std::string command = "ss -Htno state established '( sport = :" + std::to_string(sim.port()) + " )'";
+  std::string shown;
+  char buf[512];
+  FILE* p = popen(command.c_str(), "r");
+  while (p && fgets(buf, sizeof buf, p)) shown += buf;
+  if (p) pclose(p);
+  EXPECT_NE(shown.find("timer:(keepalive,"), std::string::npos) << shown;
+  close(fd);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // vnasim's VXI-11 side as a program: RPC records over real sockets, what bad records do to the
 // connection that carried them (and to nothing else), and the portmapper option.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,18 +40,6 @@ std::string readReply(Fd fd) {
   const auto len = (static_cast<unsigned char>(header[0]) & 0x7Fu) << 24 | static_cast<unsigned char>(header[1]) << 16 |
                    static_cast<unsigned char>(header[2]) << 8 | static_cast<unsigned char>(header[3]);
   return readBytes(fd, len, 3000);
-}
-
-// Whether the peer closes the connection (after sending nothing) within timeoutMs.
-bool closedUnanswered(Fd fd, int timeoutMs) {
-  char c = 0;
-  size_t got = 0;
-  while (net::waitFor(fd, false, timeoutMs) > 0) {
-    net::Status st = net::receiveSome(fd, &c, 1, got);
-    if (st == net::Status::Closed || st == net::Status::Lost) return true;
-    if (st == net::Status::Ok) return false;
-  }
-  return false;
 }
 
 // The VXI-11 error of a reply, and the word after it (a link id, a reason).
@@ -141,6 +131,82 @@ TEST(SimVxi11, APortmapperThatCannotBindIsReportedAndTheRestServes) {
   sendBytes(fd, "*IDN?\n");
   EXPECT_EQ(readLine(fd, 3000).rfind("Simulated,VNASIM", 0), 0u);
   closeFd(fd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimVxi11, OverUdpThePortmapperAnswersOnlyGetportAndNeverWithMoreThanCame) {
+  // A datagram's source can be forged: a larger reply aimed at it would make vnasim an amplifier.
+  Simulator sim({"--vxi11-port", "0", "--portmapper-port", std::to_string(freePort())});
+  const std::string& out = sim.process().output();
+  ASSERT_TRUE(sim.process().waitFor("portmapper on port", 3000)) << out;
+  const int port = std::stoi(out.substr(out.find("portmapper on port ") + 19));
+  net::Socket udp = net::openDatagram(AF_INET);
+  sockaddr_storage to{};
+  auto& in = reinterpret_cast<sockaddr_in&>(to);
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  in.sin_port = htons(static_cast<std::uint16_t>(port));
+  auto askUdp = [&](std::uint32_t procedure, const std::string& args) {
+    const std::string call = words({9, 0, 2, 100000, 2, procedure, 0, 0, 0, 0}) + args;
+    net::sendDatagram(udp, call.data(), call.size(), to, sizeof(sockaddr_in));
+    char buf[1024];
+    size_t got = 0;
+    sockaddr_storage from{};
+    int fromLen = 0;
+    if (net::waitFor(udp, false, 500) <= 0) return std::pair<size_t, std::string>{call.size(), ""};
+    net::receiveDatagram(udp, buf, sizeof buf, got, from, fromLen);
+    return std::pair<size_t, std::string>{call.size(), std::string(buf, got)};
+  };
+  const auto getport = askUdp(3, words({kCoreProgram, 1, 6, 0}));
+  ASSERT_FALSE(getport.second.empty());
+  EXPECT_LE(getport.second.size(), getport.first);
+  const std::string marker = "core channel on 127.0.0.1:";
+  const auto corePort = static_cast<std::uint32_t>(std::stoi(out.substr(out.find(marker) + marker.size())));
+  EXPECT_EQ(getport.second.substr(getport.second.size() - 4), words({corePort}));
+  const auto null = askUdp(0, "");
+  EXPECT_FALSE(null.second.empty());
+  EXPECT_LE(null.second.size(), null.first);
+  EXPECT_EQ(askUdp(4, "").second, "");                        // DUMP: a larger reply than the call
+  EXPECT_EQ(askUdp(1, words({1, 1, 6, 99})).second, "");      // SET: not over UDP
+  net::closeSocket(udp);
+}
+
+TEST(SimVxi11, CallsWithACredentialFlavourItDoesNotTakeAreDenied) {
+  Vxi11Sim v;
+  Fd fd = connectLoopback(v.corePort());
+  for (const std::uint32_t flavour : {6u, 3u, 400u}) {  // RPCSEC_GSS, AUTH_DH, unknown
+    SCOPED_TRACE(flavour);
+    sendBytes(fd, sim::rpc::frameRecord(words({5, 0, 2, kCoreProgram, 1, 10, flavour, 0, 0, 0, 1, 0, 0}) +
+                                         opaque("inst0")));
+    // MSG_DENIED, AUTH_ERROR, AUTH_REJECTEDCRED: and the connection serves on.
+    EXPECT_EQ(readReply(fd), words({5, 1, 1, 1, 2}));
+  }
+  sendBytes(fd, sim::rpc::frameRecord(words({6, 0, 2, kCoreProgram, 1, 10, 1, 0, 0, 0, 1, 0, 0}) + opaque("inst0")));
+  EXPECT_EQ(errorOf(readReply(fd)).first, 0);  // AUTH_SYS, with an empty body, is taken
+  closeFd(fd);
+}
+
+TEST(SimVxi11, VerboseLogShowsVxi11TrafficAsRawTraffic) {
+  Simulator sim{{"--vxi11-port", "0", "--portmapper-port", "0", "-v"}};
+  const std::string marker = "core channel on 127.0.0.1:";
+  ASSERT_TRUE(sim.process().waitFor(marker, 3000));
+  const std::string& out = sim.process().output();
+  Fd fd = connectLoopback(std::stoi(out.substr(out.find(marker) + marker.size())));
+  sendBytes(fd, coreCall(10, words({1, 0, 0}) + opaque("inst0")));
+  const auto lid = static_cast<std::uint32_t>(errorOf(readReply(fd)).second);
+  sendBytes(fd, coreCall(11, words({lid, 1000, 0, 8}) + opaque("*IDN?;\x1b[2J\n")));
+  readReply(fd);
+  sendBytes(fd, coreCall(12, words({lid, 1000, 1000, 0, 0, 0})));
+  readReply(fd);
+  closeFd(fd);
+  sim.process().sendSignal(SIGTERM);
+  sim.process().wait(3000);
+  const std::string& log = sim.process().errors();
+  EXPECT_NE(log.find("#-1 < *IDN?;\\x1B[2J\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("#-1 > Simulated,VNASIM"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ using namespace sim::vxi11;
 using sim::rpc::XdrReader;
 namespace rpc = sim::rpc;
 
-sim::SimConfig instantSweeps() {
+sim::SimConfig sweepsScaledBy(double scale) {
   sim::SimConfig c;
-  c.sweepTimeScale = 0;
+  c.sweepTimeScale = scale;
   return c;
 }
 
@@ -62,7 +62,8 @@ Reply decode(const CallResult& r, std::uint32_t procedure) {
 
 // The instrument and its core channel, driven by calls on a clock the test moves.
 struct Bench {
-  sim::Instrument inst{instantSweeps()};
+  explicit Bench(double sweepTimeScale = 0) : inst(sweepsScaledBy(sweepTimeScale)) {}
+  sim::Instrument inst;
   sim::OutputBudget budget;
   CoreChannel core{inst, budget};
   double now = 100;
@@ -126,12 +127,37 @@ TEST(Vxi11Links, DeviceNamesAndTheBoundOnLinks) {
     EXPECT_EQ(r.error, c.error);
     EXPECT_EQ(r.second != 0, c.error == kNoError);
   }
-  while (b.core.links() < kMaxLinks) b.link(2);
-  EXPECT_EQ(b.call(2, kCreateLink, withOpaque(xdr(7, 0, 0), "inst0")).error, kOutOfResources);
+  auto create = [&](int connection) { return b.call(connection, kCreateLink, withOpaque(xdr(7, 0, 0), "inst0")); };
+  for (size_t i = 0; i < kMaxLinksPerConnection; ++i) b.link(2);
+  EXPECT_EQ(create(2).error, kOutOfResources);  // one connection cannot take every link
+  for (int connection = 3; b.core.links() < kMaxLinks; ++connection)
+    for (size_t i = 0; i < kMaxLinksPerConnection && b.core.links() < kMaxLinks; ++i) b.link(connection);
+  EXPECT_EQ(create(99).error, kOutOfResources);
   b.core.connectionClosed(2);  // its links go with it
-  EXPECT_EQ(b.core.links(), 2u);
+  EXPECT_EQ(b.core.links(), kMaxLinks - kMaxLinksPerConnection);
   EXPECT_EQ(b.call(1, kDestroyLink, xdr(9999)).error, kInvalidLinkId);
   EXPECT_EQ(b.generic(1, kDeviceClear, 9999).error, kInvalidLinkId);
+}
+
+TEST(Vxi11Links, ALinkIsItsCreatorsAloneAndInvalidFromAnotherConnection) {
+  Bench b;
+  const std::int32_t victim = b.link(1, true);  // holds the lock
+  b.write(1, victim, "*IDN?\n");
+  const std::int32_t own = b.link(2);
+  for (const std::uint32_t procedure : {kDeviceReadStb, kDeviceClear, kDeviceTrigger}) {
+    SCOPED_TRACE(procedure);
+    EXPECT_EQ(b.generic(2, procedure, victim).error, kInvalidLinkId);
+  }
+  EXPECT_EQ(b.call(2, kDeviceUnlock, xdr(victim)).error, kInvalidLinkId);
+  EXPECT_EQ(b.call(2, kDestroyLink, xdr(victim)).error, kInvalidLinkId);
+  EXPECT_EQ(b.read(2, victim).error, kInvalidLinkId);
+  EXPECT_EQ(b.write(2, victim, "*RST\n").error, kInvalidLinkId);
+  EXPECT_EQ(b.call(2, kDeviceLock, xdr(victim, 0, 0)).error, kInvalidLinkId);
+  // Nothing changed for the owner: its lock, its link and its reply are there.
+  EXPECT_EQ(b.core.lockHolder(), victim);
+  EXPECT_EQ(b.core.links(), 2u);
+  EXPECT_EQ(b.read(1, victim).data.substr(0, 10), "Simulated,");
+  EXPECT_EQ(b.call(2, kDestroyLink, xdr(own)).error, kNoError);  // its own link it may
 }
 
 TEST(Vxi11Messages, RepliesEndWithEndAndReadsStopAtCountOrTermChar) {
@@ -196,6 +222,27 @@ TEST(Vxi11Messages, ClearEmptiesTheLinkAndStatusBytePollsMessageAvailable) {
   EXPECT_EQ(b.generic(1, kDeviceClear, lid).error, kNoError);
   EXPECT_EQ(b.read(1, lid).error, kIoTimeout);
   EXPECT_EQ(b.query(1, lid, "ABOR;*OPC?"), "1\n");
+}
+
+TEST(Vxi11Messages, TheStatusBytePolledFollowsASweepThatEndsWithoutACommand) {
+  // A script's pattern: arm the status reporting, start a sweep, poll the status byte until the
+  // summary bit shows it ended. No command runs meanwhile.
+  struct Case {
+    const char* setup;
+    int bits;
+  };
+  for (const Case c : {Case{"*ESE 1;*SRE 32;:INIT;*OPC", 32 | 64},
+                       {"STAT:OPER:PTR 0;NTR 8;ENAB 8;*SRE 128;:INIT", 128 | 64}}) {
+    SCOPED_TRACE(c.setup);
+    Bench b(1);
+    const std::int32_t lid = b.link(1);
+    // Single sweeps of 50 ms, and no event left over from the continuous sweep after *RST.
+    b.query(1, lid, "INIT:CONT OFF;:ABOR;:SENS:SWE:TIME 0.05;:STAT:OPER:EVEN?;*ESR?");
+    b.write(1, lid, std::string(c.setup) + "\n");
+    EXPECT_EQ(b.generic(1, kDeviceReadStb, lid).second & c.bits, 0);  // sweeping
+    b.now += 0.1;
+    EXPECT_EQ(b.generic(1, kDeviceReadStb, lid).second & c.bits, c.bits);  // over
+  }
 }
 
 TEST(Vxi11Locks, ExclusiveBetweenLinksWithWaitlockAndTimeouts) {

@@ -97,6 +97,17 @@ std::string readSome(Fd fd, int timeoutMs) {
   return std::string(buf, receive(fd, buf, sizeof buf, timeoutMs));
 }
 
+bool closedUnanswered(Fd fd, int timeoutMs) {
+  char c = 0;
+  size_t got = 0;
+  while (net::waitFor(fd, false, timeoutMs) > 0) {
+    net::Status st = net::receiveSome(fd, &c, 1, got);
+    if (st == net::Status::Closed || st == net::Status::Lost) return true;
+    if (st == net::Status::Ok) return false;
+  }
+  return false;
+}
+
 bool sendBytes(Fd fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

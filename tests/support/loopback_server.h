@@ -36,7 +36,9 @@ class LoopbackServer {
 std::string readLine(Fd fd, int timeoutMs = 5000);  // through the LF; "" on EOF/timeout
 std::string readBytes(Fd fd, size_t n, int timeoutMs = 5000);
 std::string readUntilClosed(Fd fd, int timeoutMs = 5000);
-std::string readSome(Fd fd, int timeoutMs = 5000);  // what one receive takes, once anything is there
+std::string readSome(Fd fd, int timeoutMs = 5000);
+// Whether the peer closes the connection, sending nothing first, within timeoutMs.
+bool closedUnanswered(Fd fd, int timeoutMs);  // what one receive takes, once anything is there
 // Sends everything (waiting while the peer's window is full); false if the peer is gone.
 bool sendBytes(Fd fd, const std::string& bytes);
 // A plain client socket to a loopback port (TCP_NODELAY on); kNoSocket if nothing accepts.

@@ -92,6 +92,19 @@ class Vxi11Sessions(unittest.TestCase):
         self.assertTrue(self.vna.query("SYST:ERR?").startswith("-113,"))
         self.assertEqual(self.vna.read_stb() & 4, 0)
 
+    def test_read_stb_shows_a_sweep_that_ends_while_nothing_is_sent(self):
+        # The programming guides' pattern: *OPC (or the OPERation register) into the status byte,
+        # start the sweep, then poll the status byte: no command is sent while polling.
+        for setup, bits in (("*ESE 1;*SRE 32;:INIT;*OPC", 32 | 64),
+                             ("STAT:OPER:PTR 0;NTR 8;ENAB 8;*SRE 128;:INIT", 128 | 64)):
+            with self.subTest(setup):
+                self.vna.query("*RST;*CLS;:INIT:CONT OFF;:ABOR;:SENS:SWE:TIME 0.05;:STAT:OPER:EVEN?;*ESR?")
+                self.vna.write(setup)
+                deadline = time.monotonic() + 5
+                while self.vna.read_stb() & bits != bits and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual(self.vna.read_stb() & bits, bits)
+
     def test_clear_releases_a_pending_opc(self):
         self.vna.write("INIT:CONT OFF;:TRIG:SOUR BUS;:INIT")
         self.vna.write("*OPC?")  # waits for a trigger that does not come
