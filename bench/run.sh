@@ -36,6 +36,10 @@ echo
 echo "== pyvisa-py over VXI-11 against the raw socket (a private network namespace, for port 111)"
 ./scripts/in-private-net.sh /usr/bin/python3 bench/vxi11_dialogue.py "$bin/vnasim" 30 || true
 
+echo
+echo "== vnasim under abuse: its peak memory and a healthy client's slowest reply"
+/usr/bin/python3 bench/abuse.py "$bin/vnasim"
+
 if [ -f build-windows/bin/s11sweep.exe ]; then
   echo
   echo "== the Windows client's listing on a console (wine, a pseudo-terminal as the console)"
