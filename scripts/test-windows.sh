@@ -3,7 +3,9 @@
 # layer's loopback tests as Windows programs, then the Windows client and vnasim.exe end to end,
 # driven from Linux (same bytes as the Linux client, exit statuses, the lock between two Windows
 # clients, the key wait with a pseudo-terminal as wine's console, Ctrl-C stopping vnasim.exe),
-# and vnasim.exe through the third-party clients.
+# vnasim.exe as a program (its server, VXI-11, and its bounds under abuse: keepalive, the
+# connection slots, the output budget) through this machine's simulator tests, and vnasim.exe
+# through the third-party clients.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh wine wine64
@@ -24,6 +26,15 @@ wine cmd /c exit >/dev/null 2>&1 || true
 
 ctest --preset windows
 S11_WINDOWS_BIN="$PWD/build-windows/bin" build/bin/wine_client_tests
+# The simulator's own tests, with vnasim.exe under wine in place of vnasim. Left to the Linux run:
+# a stop by SIGTERM (it ends wine itself; Ctrl-C is the Windows stop, and every test uses it) and
+# a descriptor limit set with ulimit.
+emulated="$PWD/build-windows/emulated"
+mkdir -p "$emulated"
+printf '#!/bin/sh\nexec wine %s "$@"\n' "$PWD/build-windows/bin/vnasim.exe" >"$emulated/vnasim"
+chmod +x "$emulated/vnasim"
+S11_EMULATED_BIN="$emulated" S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --gtest_brief=1 \
+  --gtest_filter='-SimServer.StopsCleanlyOnSigterm:SimServer.OutOfDescriptorsItWaitsInsteadOfSpinning'
 # vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
 

@@ -95,10 +95,13 @@ TEST(SimServer, CommandLine) {
     Process p(binaryPath("vnasim"), c.args, Process::Terminal::None);
     ExitStatus st = p.wait(3000);
     EXPECT_EQ(st.code, c.code);
-    EXPECT_NE((p.output() + p.errors()).find(c.says), std::string::npos) << p.output() << p.errors();
+    std::string said = p.output() + p.errors();
+    std::erase(said, '\r');  // vnasim.exe's lines end in CR LF
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
     if (c.code == 2) {
       // A mistake on the command line is one line that names it and where to look, no usage.
-      const std::string& e = p.errors();
+      std::string e = p.errors();
+      std::erase(e, '\r');  // vnasim.exe's line ends in CR LF
       const std::string tail = "; try 'vnasim --help'\n";
       EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
       EXPECT_TRUE(e.rfind("vnasim: ", 0) == 0 && e.size() > tail.size() &&
@@ -120,9 +123,10 @@ TEST(SimServer, VerboseLogNamesCommandsAndReplies) {
   sendBytes(fd, "*CLS " + std::string(60000, 'y') + "\n");
   ask(fd, "*OPC?\n");
   close(fd);
-  sim.process().sendSignal(SIGTERM);
+  sim.process().sendSignal(SIGINT);
   sim.process().wait(3000);
-  const std::string& log = sim.process().errors();
+  std::string log = sim.process().errors();
+  std::erase(log, '\r');  // vnasim.exe's lines end in CR LF
   EXPECT_NE(log.find("< *IDN?"), std::string::npos) << log;
   EXPECT_NE(log.find("> Simulated,VNASIM"), std::string::npos);
   EXPECT_NE(log.find("< *ESE?\\x1B]0;owned\\x07\\x1B[2J\\x0D\n"), std::string::npos) << log;
@@ -418,10 +422,8 @@ TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
 
 TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
   Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
-  const std::string marker = "core channel on 127.0.0.1:";
-  ASSERT_TRUE(sim.process().waitFor(marker, 3000));
-  const std::string& out = sim.process().output();
-  const int corePort = std::stoi(out.substr(out.find(marker) + marker.size()));
+  const int corePort = sim.corePort();
+  ASSERT_GT(corePort, 0) << sim.process().output();
   int worker = connectLoopback(sim.port());  // a client at work, quiet for the moment
   EXPECT_EQ(ask(worker, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   // Idle raw connections, half-sent lines and idle VXI-11 connections fill every slot.

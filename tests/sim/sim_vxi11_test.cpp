@@ -52,12 +52,7 @@ std::pair<std::int32_t, std::int32_t> errorOf(const std::string& reply) {
 
 struct Vxi11Sim {
   Simulator sim{{"--vxi11-port", "0", "--portmapper-port", "0"}};
-  int corePort() {
-    const std::string marker = "core channel on 127.0.0.1:";
-    sim.process().waitFor(marker, 3000);
-    const std::string& out = sim.process().output();
-    return std::stoi(out.substr(out.find(marker) + marker.size()));
-  }
+  int corePort() { return sim.corePort(); }
   // A link on a fresh connection that says *IDN? and reads the reply: VXI-11 still serves.
   std::string idn() {
     Fd fd = connectLoopback(corePort());
@@ -119,8 +114,8 @@ TEST(SimVxi11, APortmapperThatCannotBindIsReportedAndTheRestServes) {
   // core channel.
   Simulator first({"--vxi11-port", "0", "--portmapper-port", std::to_string(freePort())});
   const std::string& out = first.process().output();
-  ASSERT_TRUE(first.process().waitFor("portmapper on port", 3000)) << out;
-  const int port = std::stoi(out.substr(out.find("portmapper on port ") + 19));
+  const int port = first.portmapperPort();
+  ASSERT_GT(port, 0) << out;
   Simulator second({"--vxi11-port", "0", "--portmapper-port", std::to_string(port)});
   second.process().drain(300);
   EXPECT_NE(second.process().errors().find("vnasim: no portmapper: cannot listen on 127.0.0.1:" + std::to_string(port)),
@@ -141,8 +136,8 @@ TEST(SimVxi11, OverUdpThePortmapperAnswersOnlyGetportAndNeverWithMoreThanCame) {
   // A datagram's source can be forged: a larger reply aimed at it would make vnasim an amplifier.
   Simulator sim({"--vxi11-port", "0", "--portmapper-port", std::to_string(freePort())});
   const std::string& out = sim.process().output();
-  ASSERT_TRUE(sim.process().waitFor("portmapper on port", 3000)) << out;
-  const int port = std::stoi(out.substr(out.find("portmapper on port ") + 19));
+  const int port = sim.portmapperPort();
+  ASSERT_GT(port, 0) << out;
   net::Socket udp = net::openDatagram(AF_INET);
   sockaddr_storage to{};
   auto& in = reinterpret_cast<sockaddr_in&>(to);
@@ -163,9 +158,7 @@ TEST(SimVxi11, OverUdpThePortmapperAnswersOnlyGetportAndNeverWithMoreThanCame) {
   const auto getport = askUdp(3, words({kCoreProgram, 1, 6, 0}));
   ASSERT_FALSE(getport.second.empty());
   EXPECT_LE(getport.second.size(), getport.first);
-  const std::string marker = "core channel on 127.0.0.1:";
-  const auto corePort = static_cast<std::uint32_t>(std::stoi(out.substr(out.find(marker) + marker.size())));
-  EXPECT_EQ(getport.second.substr(getport.second.size() - 4), words({corePort}));
+  EXPECT_EQ(getport.second.substr(getport.second.size() - 4), words({static_cast<std::uint32_t>(sim.corePort())}));
   const auto null = askUdp(0, "");
   EXPECT_FALSE(null.second.empty());
   EXPECT_LE(null.second.size(), null.first);
@@ -191,10 +184,7 @@ TEST(SimVxi11, CallsWithACredentialFlavourItDoesNotTakeAreDenied) {
 
 TEST(SimVxi11, VerboseLogShowsVxi11TrafficAsRawTraffic) {
   Simulator sim{{"--vxi11-port", "0", "--portmapper-port", "0", "-v"}};
-  const std::string marker = "core channel on 127.0.0.1:";
-  ASSERT_TRUE(sim.process().waitFor(marker, 3000));
-  const std::string& out = sim.process().output();
-  Fd fd = connectLoopback(std::stoi(out.substr(out.find(marker) + marker.size())));
+  Fd fd = connectLoopback(sim.corePort());
   sendBytes(fd, coreCall(10, words({1, 0, 0}) + opaque("inst0")));
   const auto lid = static_cast<std::uint32_t>(errorOf(readReply(fd)).second);
   sendBytes(fd, coreCall(11, words({lid, 1000, 0, 8}) + opaque("*IDN?;\x1b[2J\n")));
@@ -202,9 +192,10 @@ TEST(SimVxi11, VerboseLogShowsVxi11TrafficAsRawTraffic) {
   sendBytes(fd, coreCall(12, words({lid, 1000, 1000, 0, 0, 0})));
   readReply(fd);
   closeFd(fd);
-  sim.process().sendSignal(SIGTERM);
+  sim.process().sendSignal(SIGINT);
   sim.process().wait(3000);
-  const std::string& log = sim.process().errors();
+  std::string log = sim.process().errors();
+  std::erase(log, '\r');  // vnasim.exe's lines end in CR LF
   EXPECT_NE(log.find("#-1 < *IDN?;\\x1B[2J\n"), std::string::npos) << log;
   EXPECT_NE(log.find("#-1 > Simulated,VNASIM"), std::string::npos) << log;
 }

@@ -55,9 +55,10 @@ void startsAsFromALoginShell(bool onATerminal) {
 }  // namespace
 
 std::string binaryPath(const std::string& name) {
-  // scripts/test-cross.sh runs these tests with another machine's build of some programs: each
-  // named in S11_EMULATED_PROGRAMS is a script in S11_EMULATED_BIN that execs it under qemu-user,
-  // so the process the test sees (its pid, signals, terminal) is the emulated program itself.
+  // scripts/test-cross.sh and test-windows.sh run these tests with another machine's build of
+  // some programs: each named in S11_EMULATED_PROGRAMS is a script in S11_EMULATED_BIN that execs
+  // it under qemu-user or wine, so the process the test sees (its pid, signals, terminal) is the
+  // emulated program itself.
   const char* emulated = std::getenv("S11_EMULATED_PROGRAMS");
   const char* emulatedBin = std::getenv("S11_EMULATED_BIN");
   if (emulated && emulatedBin) {

@@ -21,9 +21,27 @@ Simulator::Simulator(std::vector<std::string> args, int port) {
   port_ = std::stoi(proc_->output().substr(proc_->output().find(marker) + marker.size()));
 }
 
+namespace {
+
+// The number after marker in what p printed, once the line holding it has come up to lineGoesOn.
+int numberAfter(Process& p, const std::string& marker, const std::string& lineGoesOn) {
+  if (!p.waitFor(lineGoesOn, 3000)) return -1;
+  const std::string& out = p.output();
+  const size_t at = out.find(marker);
+  return at == std::string::npos ? -1 : std::stoi(out.substr(at + marker.size()));
+}
+
+}  // namespace
+
+int Simulator::corePort() { return numberAfter(*proc_, "core channel on 127.0.0.1:", ", abort channel on port"); }
+
+int Simulator::portmapperPort() { return numberAfter(*proc_, "portmapper on port ", "::INSTR"); }
+
 Simulator::~Simulator() {
   if (!proc_->running()) return;  // a test that stopped it has checked it
-  proc_->sendSignal(SIGTERM);
+  // Ctrl-C's signal: vnasim.exe under wine gets it as the console's Ctrl-C and stops cleanly,
+  // where a SIGTERM would end wine itself.
+  proc_->sendSignal(SIGINT);
   ExitStatus st = proc_->wait(5000);
   EXPECT_TRUE(st.exited && st.code == 0) << "vnasim did not stop cleanly: " << proc_->errors();
   EXPECT_EQ(proc_->errors().find("Sanitizer"), std::string::npos) << proc_->errors();

@@ -15,6 +15,10 @@ class Simulator {
   // report, a leak, a crash).
   ~Simulator();
   int port() const { return port_; }
+  // The VXI-11 core channel's and the portmapper's ports, once vnasim has said them whole (its
+  // output may come in pieces); -1 if it does not.
+  int corePort();
+  int portmapperPort();
   Process& process() { return *proc_; }
 
  private:
