@@ -135,7 +135,8 @@ void Server::serveDatagrams() {
     if (header == rpc::CallHeader::Call && call.program == vxi11::kPortmapProgram &&
         call.procedure != vxi11::kPortmapNull && call.procedure != vxi11::kPortmapGetPort)
       continue;
-    const std::string reply = header == rpc::CallHeader::Call ? answerPortmapCall(call) : rpc::deniedReply(header, call.xid);
+    const std::string reply =
+        header == rpc::CallHeader::Call ? answerPortmapCall(call) : rpc::deniedReply(header, call.xid);
     if (!reply.empty() && reply.size() <= n)
       net::sendDatagram(portmapDatagrams_, reply.data(), reply.size(), from, fromLen);
   }

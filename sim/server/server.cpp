@@ -79,7 +79,8 @@ bool Server::listen(std::string& error) {
   core_->setAbortPort(static_cast<std::uint16_t>(abortPort_));
   if (options_.verbose) {
     core_->setTrafficLog([this](int id, const char* direction, const std::string& bytes) {
-      log(id, direction, direction[0] == '>' ? summary(bytes) + " (" + std::to_string(bytes.size()) + " bytes)" : bytes);
+      const bool reply = direction[0] == '>';
+      log(id, direction, reply ? summary(bytes) + " (" + std::to_string(bytes.size()) + " bytes)" : bytes);
     });
   }
   if (options_.portmapperPort > 0) openPortmapper();

@@ -146,7 +146,8 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     case kDeviceEnableSrq:
     case kDeviceDocmd:
       // No interrupt channel: SRQ is not offered (poll the status byte instead).
-      if (proc != kCreateIntrChan && ownLink(connection, a.lid) == nullptr) return errorReply(xid, proc, kInvalidLinkId);
+      if (proc != kCreateIntrChan && ownLink(connection, a.lid) == nullptr)
+        return errorReply(xid, proc, kInvalidLinkId);
       return errorReply(xid, proc, kOperationNotSupported);
     case kDestroyIntrChan:
       return errorReply(xid, proc, kChannelNotEstablished);

@@ -182,7 +182,8 @@ TEST(ScpiTable, AnErrorEntryIsAtMost255PrintableCharacters) {
   const std::string name = std::string("\x1b]0;title\x07\0\"\"", 14) + std::string(60000, 'x');
   inst.execute("CALC:PAR:SEL '" + name + "'");
   inst.execute(std::string(60000, 'Q') + "\"");
-  for (const char* start : {"-151,\"Invalid string data;'\\x1B]0;title\\x07\\x00\"\"\"\"\\x00xxx", "-102,\"Syntax error;QQQ"}) {
+  for (const char* start :
+       {"-151,\"Invalid string data;'\\x1B]0;title\\x07\\x00\"\"\"\"\\x00xxx", "-102,\"Syntax error;QQQ"}) {
     const std::string entry = inst.execute("SYST:ERR?");
     SCOPED_TRACE(entry);
     EXPECT_EQ(entry.rfind(start, 0), 0u);
@@ -199,7 +200,8 @@ TEST(ScpiTable, TracesAndTheRepliesOfOneLineAreBounded) {
   sim::Instrument inst(config);
   for (size_t i = 1; i < sim::kMaxTraces; ++i) inst.execute("CALC:PAR:DEF 't" + std::to_string(i) + "',S21");
   inst.execute("CALC:PAR:DEF 'one too many',S21");
-  EXPECT_EQ(inst.execute("SYST:ERR?"), "-225,\"Out of memory;at most " + std::to_string(sim::kMaxTraces) + " traces\"\n");
+  EXPECT_EQ(inst.execute("SYST:ERR?"),
+            "-225,\"Out of memory;at most " + std::to_string(sim::kMaxTraces) + " traces\"\n");
   EXPECT_EQ(inst.execute("SYST:ERR?"), "0,\"No error\"\n");
   EXPECT_EQ(errorsLeft(inst), "");
 

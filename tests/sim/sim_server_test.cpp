@@ -404,7 +404,8 @@ TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
   for (int i = 0; i < 3; ++i) {
     greedy.push_back(connectLoopback(sim.port()));
     // 16 MB of ASCII stimulus values each, never read: the output budget fills.
-    sendBytes(greedy.back(), "SENS:SWE:POIN 100001;:FORM ASC\nSENS:FREQ:DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?\n");
+    sendBytes(greedy.back(),
+              "SENS:SWE:POIN 100001;:FORM ASC\nSENS:FREQ:DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?\n");
   }
   usleep(500 * 1000);
   int asker = connectLoopback(sim.port());
