@@ -7,6 +7,7 @@ programming guides write them, and scikit-rf writing the Touchstone file that vn
 """
 import os
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -189,6 +190,19 @@ class ControlSubsystems(unittest.TestCase):
         self.assertEqual(self.vna.query("STAT:OPER:EVEN?"), "8")
         self.assertEqual(stb() & 192, 0)  # reading the event register cleared it
 
+    def test_a_block_parameter_is_taken_whole_and_error_entries_stay_printable(self):
+        # pyvisa's own block writer; the data holds a ';' and a quote, which must not part the line.
+        self.vna.write_binary_values("CALC:PAR:SEL ", [59, 39, 120], datatype="B")
+        self.assertEqual(self.vna.query("SYST:ERR?"), '-104,"Data type error;#13;\'x"')
+        self.assertEqual(self.vna.query("SYST:ERR?"), '0,"No error"')
+        # A header of 60,000 bytes with control bytes in it: the entry quotes it printably, cut.
+        self.vna.write("X" * 60000 + "\x1b\x07")
+        entry = self.vna.query("SYST:ERR?")
+        self.assertTrue(entry.startswith('-102,"Syntax error;XXX'), entry[:40])
+        self.assertTrue(entry.endswith('..."'), entry[-20:])
+        self.assertLessEqual(len(entry) - len('-102,""'), 255)
+        self.assertTrue(entry.isprintable() and entry.isascii())
+
     def test_trace_catalogue_select_and_delete(self):
         self.vna.write("CALC:PAR:DEF 'Refl',S11;:CALC:PAR:DEF 'Thru',S21")
         names = self.vna.query("CALC:PAR:CAT?").strip('"').split(",")
@@ -209,6 +223,21 @@ class ControlSubsystems(unittest.TestCase):
         self.vna.query("*OPC?")
         on = self.vna.query_binary_values("CALC:DATA? SDATA", datatype="d")
         self.assertGreater(max(np.hypot(on[0::2], on[1::2])), 0.5)
+
+    def test_lxi_tools_connect_while_idle_connections_fill_every_slot(self):
+        # Idle and half-sent connections on every slot vnasim has: a newcomer is served at once.
+        held = [socket.create_connection(("127.0.0.1", self.sim.port)) for _ in range(260)]
+        try:
+            for s in held[::2]:
+                s.sendall(b"SENS:FREQ:STA")
+            run = subprocess.run(["lxi", "scpi", "-a", "127.0.0.1", "-p", str(self.sim.port), "-r", "*IDN?"],
+                                 capture_output=True, text=True, timeout=30)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("VNASIM", run.stdout)
+            self.assertIn("VNASIM", self.vna.query("*IDN?"))  # the client at work was kept
+        finally:
+            for s in held:
+                s.close()
 
     def test_lxi_tools_drive_the_trigger_and_status_commands(self):
         def lxi(command):

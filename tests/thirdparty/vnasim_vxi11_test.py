@@ -15,7 +15,7 @@ import unittest
 import warnings
 
 import pyvisa
-from pyvisa_py.protocols import rpc
+from pyvisa_py.protocols import rpc, vxi11
 
 from clean_start import start_programs_as_from_a_login_shell
 
@@ -104,6 +104,25 @@ class Vxi11Sessions(unittest.TestCase):
                 while self.vna.read_stb() & bits != bits and time.monotonic() < deadline:
                     time.sleep(0.01)
                 self.assertEqual(self.vna.read_stb() & bits, bits)
+
+    def test_a_link_is_its_own_connections_alone(self):
+        # Two clients, each on its own core-channel connection: the second names the first's link.
+        owner, other = vxi11.CoreClient("127.0.0.1"), vxi11.CoreClient("127.0.0.1")
+        try:
+            error, link, _, _ = owner.create_link(1, True, 0, "inst0")  # and takes the lock
+            self.assertEqual(error, 0)
+            self.assertEqual(owner.device_write(link, 1000, 0, 8, b"*IDN?\n")[0], 0)
+            invalid = vxi11.ErrorCodes.invalid_link_identifier
+            self.assertEqual(other.device_read(link, 1000, 500, 0, 0, 0)[0], invalid)
+            self.assertEqual(other.device_unlock(link), invalid)
+            self.assertEqual(other.destroy_link(link), invalid)
+            error, _, data = owner.device_read(link, 1000, 1000, 0, 0, 0)  # its reply, still there
+            self.assertEqual((error, data[:16]), (0, b"Simulated,VNASIM"))
+            self.assertEqual(owner.device_unlock(link), 0)  # and its lock
+            self.assertEqual(owner.destroy_link(link), 0)
+        finally:
+            owner.close()
+            other.close()
 
     def test_clear_releases_a_pending_opc(self):
         self.vna.write("INIT:CONT OFF;:TRIG:SOUR BUS;:INIT")
