@@ -136,9 +136,8 @@ class Conversation {
   enum class Room { Yes, NotNow, Never };
   bool fitsTheLine(size_t bytes) const { return response_.size() + bytes + 1 <= kMaxTotalOutputBytes; }
   Room claimReply(size_t bytes) {
-    const size_t line = response_.size() + bytes + 1;
     if (!fitsTheLine(bytes)) return Room::Never;
-    if (line <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return Room::Yes;
+    if (response_.size() + bytes + 1 <= kAlwaysAllowedReplyBytes || budget_ == nullptr) return Room::Yes;
     if (budget_->queued + bytes > kMaxTotalOutputBytes || budget_->largeRepliesLeft <= 0) return Room::NotNow;
     --budget_->largeRepliesLeft;
     return Room::Yes;

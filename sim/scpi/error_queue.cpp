@@ -16,16 +16,13 @@ constexpr size_t kMaxDescriptionChars = 255;
 std::string description(int code, const std::string& detail) {
   std::string text = standardErrorText(code);
   if (detail.empty()) return text;
-  text += ';';
-  size_t quotes = 0;
-  for (char c : text) quotes += c == '"';
-  const size_t limit = kMaxDescriptionChars - text.size() - quotes;
+  text += ';';  // the standard texts hold no quote
+  const size_t limit = kMaxDescriptionChars - text.size();
   for (size_t room = limit;;) {
     const std::string shown = printableAscii(detail, room);
-    size_t more = 0;
-    for (char c : shown) more += c == '"';
-    if (shown.size() + more <= limit || room <= 3) return text + shown;
-    room -= std::min(room - 3, shown.size() + more - limit);
+    const size_t sent = shown.size() + static_cast<size_t>(std::count(shown.begin(), shown.end(), '"'));
+    if (sent <= limit || room <= 3) return text + shown;
+    room -= std::min(room - 3, sent - limit);
   }
 }
 

@@ -193,7 +193,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         given = std::string_view(v).substr(eq + 1);
         name.resize(eq);
       }
-      double seconds = 0;
       if (!selectFault(name, 0, o.config.fault)) {
         error = "unknown --fault " + name;
         return false;
@@ -204,14 +203,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
           return false;
         }
       } else {
-        std::string_view s;
-        if (given) s = *given;
+        std::string_view s = given.value_or(std::string_view());
+        double seconds = 0;
         if ((!given && !value(s)) || !toNumber(s, seconds) || seconds < 0) {
           error = "--fault " + name + " takes a number of seconds >= 0";
           return false;
         }
+        o.config.fault.seconds = seconds;
       }
-      selectFault(name, seconds, o.config.fault);
     } else {
       error = "unknown option " + std::string(a);
       return false;

@@ -95,13 +95,11 @@ TEST(SimServer, CommandLine) {
     Process p(binaryPath("vnasim"), c.args, Process::Terminal::None);
     ExitStatus st = p.wait(3000);
     EXPECT_EQ(st.code, c.code);
-    std::string said = p.output() + p.errors();
-    std::erase(said, '\r');  // vnasim.exe's lines end in CR LF
+    const std::string said = withLfLineEnds(p.output() + p.errors());
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     if (c.code == 2) {
       // A mistake on the command line is one line that names it and where to look, no usage.
-      std::string e = p.errors();
-      std::erase(e, '\r');  // vnasim.exe's line ends in CR LF
+      const std::string e = withLfLineEnds(p.errors());
       const std::string tail = "; try 'vnasim --help'\n";
       EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
       EXPECT_TRUE(e.rfind("vnasim: ", 0) == 0 && e.size() > tail.size() &&
@@ -123,10 +121,7 @@ TEST(SimServer, VerboseLogNamesCommandsAndReplies) {
   sendBytes(fd, "*CLS " + std::string(60000, 'y') + "\n");
   ask(fd, "*OPC?\n");
   close(fd);
-  sim.process().sendSignal(SIGINT);
-  sim.process().wait(3000);
-  std::string log = sim.process().errors();
-  std::erase(log, '\r');  // vnasim.exe's lines end in CR LF
+  const std::string log = sim.stopAndTakeLog();
   EXPECT_NE(log.find("< *IDN?"), std::string::npos) << log;
   EXPECT_NE(log.find("> Simulated,VNASIM"), std::string::npos);
   EXPECT_NE(log.find("< *ESE?\\x1B]0;owned\\x07\\x1B[2J\\x0D\n"), std::string::npos) << log;

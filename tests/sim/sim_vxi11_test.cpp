@@ -1,7 +1,5 @@
 // vnasim's VXI-11 side as a program: RPC records over real sockets, what bad records do to the
 // connection that carried them (and to nothing else), and the portmapper option.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -192,10 +190,7 @@ TEST(SimVxi11, VerboseLogShowsVxi11TrafficAsRawTraffic) {
   sendBytes(fd, coreCall(12, words({lid, 1000, 1000, 0, 0, 0})));
   readReply(fd);
   closeFd(fd);
-  sim.process().sendSignal(SIGINT);
-  sim.process().wait(3000);
-  std::string log = sim.process().errors();
-  std::erase(log, '\r');  // vnasim.exe's lines end in CR LF
+  const std::string log = sim.stopAndTakeLog();
   EXPECT_NE(log.find("#-1 < *IDN?;\\x1B[2J\n"), std::string::npos) << log;
   EXPECT_NE(log.find("#-1 > Simulated,VNASIM"), std::string::npos) << log;
 }

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #ifndef S11_BIN_DIR
 #error "S11_BIN_DIR must name the folder of the built programs"
@@ -32,7 +34,7 @@ long long nowMs() {
 // signals, and a user's locale, terminal type or time zone may differ. Every program starts with
 // default dispositions, an empty signal mask and a stated environment; a test that wants
 // something else sets it on purpose (a shell's trap before it execs the program).
-void startsAsFromALoginShell(bool onATerminal) {
+void defaultSignals() {  // in the child, between fork and exec: async-signal-safe calls only
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -42,14 +44,28 @@ void startsAsFromALoginShell(bool onATerminal) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  setenv("LC_ALL", "C", 1);
-  unsetenv("LANGUAGE");
-  setenv("TZ", "UTC0", 1);
-  if (onATerminal) {
-    setenv("TERM", "xterm", 1);
-  } else {
-    unsetenv("TERM");
+}
+
+// This process's environment with the locale, time zone and terminal stated; made before fork,
+// as the child of a process with threads may not allocate.
+std::vector<std::string> statedEnvironment(bool onATerminal) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    const std::string_view name = v.substr(0, v.find('='));
+    if (name != "LC_ALL" && name != "LANGUAGE" && name != "TZ" && name != "TERM") env.emplace_back(v);
   }
+  env.emplace_back("LC_ALL=C");
+  env.emplace_back("TZ=UTC0");
+  if (onATerminal) env.emplace_back("TERM=xterm");
+  return env;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
 }
 
 }  // namespace
@@ -68,6 +84,11 @@ std::string binaryPath(const std::string& name) {
     }
   }
   return std::string(S11_BIN_DIR) + "/" + name;
+}
+
+std::string withLfLineEnds(std::string text) {
+  std::erase(text, '\r');
+  return text;
 }
 
 Process::Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal, Stdout out) {
@@ -91,6 +112,11 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
   }
   if (terminal == Terminal::None && pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
+  std::vector<std::string> argStrings{path};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointersTo(argStrings);
+  std::vector<std::string> envStrings = statedEnvironment(terminal == Terminal::Pty);
+  std::vector<char*> envp = pointersTo(envStrings);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -107,17 +133,13 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
       dup2(outPipe[1], 1);
       dup2(errPipe[1], 2);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     // Only the three standard streams: what the test runner left open must not count against a
     // descriptor limit the test sets.
     close_range(3, ~0U, 0);
-    startsAsFromALoginShell(terminal == Terminal::Pty);
+    defaultSignals();
     rlimit noCore{0, 0};  // signals that dump core are sent on purpose; leave no core files
     setrlimit(RLIMIT_CORE, &noCore);
-    execv(path.c_str(), argv.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (outPipe[1] >= 0) close(outPipe[1]);

@@ -16,6 +16,8 @@ struct ExitStatus {
 };
 
 std::string binaryPath(const std::string& name);  // build/bin/<name>, or its emulated build
+// A program's text with CR LF line ends (a Windows program's) turned into LF.
+std::string withLfLineEnds(std::string text);
 
 class Process {
  public:

@@ -37,6 +37,12 @@ int Simulator::corePort() { return numberAfter(*proc_, "core channel on 127.0.0.
 
 int Simulator::portmapperPort() { return numberAfter(*proc_, "portmapper on port ", "::INSTR"); }
 
+std::string Simulator::stopAndTakeLog() {
+  proc_->sendSignal(SIGINT);
+  proc_->wait(3000);
+  return withLfLineEnds(proc_->errors());
+}
+
 Simulator::~Simulator() {
   if (!proc_->running()) return;  // a test that stopped it has checked it
   // Ctrl-C's signal: vnasim.exe under wine gets it as the console's Ctrl-C and stops cleanly,

@@ -19,6 +19,9 @@ class Simulator {
   // output may come in pieces); -1 if it does not.
   int corePort();
   int portmapperPort();
+  // Stops vnasim as Ctrl-C does and gives what it wrote to standard error (its -v log), with
+  // LF line ends on either platform.
+  std::string stopAndTakeLog();
   Process& process() { return *proc_; }
 
  private:
