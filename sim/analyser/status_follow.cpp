@@ -2,10 +2,18 @@
 
 namespace sim {
 
-void followInstrumentState(StatusRegisters& status, const Measurement& meas, const Settings& settings, double now) {
-  status.operation.setCondition(meas.operationCondition(settings, now));
-  status.questionable.setCondition(settings.rfOn ? 0 : kQuesPower);
-  if (status.opcArmed && !meas.pending(now)) {
+void followInstrumentState(StatusRegisters& status, const Analyser& analyser, double now) {
+  int operation = 0;
+  for (const auto& ch : analyser.channels()) {
+    switch (ch->meas.activity(ch->settings, now)) {
+      case Measurement::Activity::Sweeping: operation |= kOperSweeping; break;
+      case Measurement::Activity::WaitingForTrigger: operation |= kOperWaitingForTrigger; break;
+      case Measurement::Activity::Idle: break;
+    }
+  }
+  status.operation.setCondition(operation);
+  status.questionable.setCondition(analyser.global().rfOn ? 0 : kQuesPower);
+  if (status.opcArmed && !analyser.pending(now)) {
     status.esr |= kEsrOperationComplete;
     status.opcArmed = false;
   }

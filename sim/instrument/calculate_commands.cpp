@@ -1,29 +1,35 @@
-// CALCulate and FORMat: the traces and how their data leaves.
+// CALCulate and FORMat: each channel's traces, and how their data leaves.
 #include <optional>
 
-#include "analyser/trace_formats.h"
+#include "channel/trace_formats.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
-const Trace* findTrace(const Settings& s, const std::string& name) {
-  for (const Trace& t : s.traces)
-    if (t.name == name) return &t;
-  return nullptr;
-}
-
 void parameterDeleteAll(Call& c) {
-  c.settings.traces.clear();
-  c.settings.selected.clear();
+  for (const auto& ch : c.analyser.channels()) {
+    for (const Trace& t : ch->settings.traces) c.analyser.forgetTrace(t.name);
+    ch->settings.traces.clear();
+    ch->settings.selected.clear();
+  }
 }
 
+void parameterDeleteChannel(Call& c) {
+  for (const Trace& t : c.ch().traces) c.analyser.forgetTrace(t.name);
+  c.ch().traces.clear();
+  c.ch().selected.clear();
+}
+
+// A trace is deleted by its name, whichever channel holds it (names are unique).
 void parameterDelete(Call& c) {
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  if (!findTrace(c.settings, name)) return c.error(kIllegalParameterValue, "no trace " + name);
-  std::erase_if(c.settings.traces, [&](const Trace& t) { return t.name == name; });
-  if (c.settings.selected == name) c.settings.selected.clear();
+  Channel* owner = c.analyser.channelOfTrace(name);
+  if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
+  std::erase_if(owner->settings.traces, [&](const Trace& t) { return t.name == name; });
+  if (owner->settings.selected == name) owner->settings.selected.clear();
+  c.analyser.forgetTrace(name);
 }
 
 void parameterDefine(Call& c) {
@@ -34,52 +40,110 @@ void parameterDefine(Call& c) {
     text = text.substr(1, text.size() - 2);  // the SDEFine form quotes the parameter too
   SParameter param;
   if (!parseSParameter(text, param)) return c.error(kIllegalParameterValue, c.params()[1]);
-  if (findTrace(c.settings, name)) return c.error(kSettingsConflict, "trace " + name + " exists");
-  if (c.settings.traces.size() >= kMaxTraces)
+  if (c.analyser.channelOfTrace(name)) return c.error(kSettingsConflict, "trace " + name + " exists");
+  if (c.analyser.traceCount() >= kMaxTraces)
     return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
-  c.settings.traces.push_back({name, param, DisplayFormat::LogMagnitude});
+  c.ch().traces.push_back({name, param, DisplayFormat::LogMagnitude, {}});
 }
 
 void parameterSelect(Call& c) {
-  if (c.unit.query) return c.reply(quoted(c.settings.selected));
+  if (c.unit.query) return c.reply(quoted(c.ch().selected));
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  if (!findTrace(c.settings, name)) return c.error(kIllegalParameterValue, "no trace " + name);
-  c.settings.selected = name;
+  Channel* owner = c.analyser.channelOfTrace(name);
+  if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
+  if (owner != c.channel)
+    return c.error(kSettingsConflict, "trace " + name + " is in channel " + std::to_string(owner->settings.number));
+  c.ch().selected = name;
 }
 
 void parameterCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.settings.traces)
-    list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
+  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
   c.reply(quoted(list));
 }
 
-// Whether a reply of this many values, about a sweep, may be made now: not while a sweep runs (its
-// data is not complete yet), nor while the output budget has no room (see roomForReply).
-bool readyToReply(Call& c, size_t values) {
-  if (c.meas.running(c.now)) {
-    c.retryAt = c.meas.completesAt();
-    return false;
+bool dataKind(Call& c, bool& formatted) {
+  if (matchesMnemonic(c.params()[0], "SDATa")) formatted = false;
+  else if (matchesMnemonic(c.params()[0], "FDATa")) formatted = true;
+  else return c.error(kIllegalParameterValue, c.params()[0]), false;
+  return true;
+}
+
+// The values a data read of these traces makes.
+size_t valueCount(const ChannelSettings& s, const std::vector<const Trace*>& traces, bool formatted) {
+  size_t n = 0;
+  for (const Trace* t : traces)
+    n += static_cast<size_t>(s.points) * static_cast<size_t>(formatted ? valuesPerPoint(t->format) : 2);
+  return n;
+}
+
+// A reply of trace data from these channels, each with the traces given, one after another in one
+// unit. It waits while one of their sweeps runs (its data is not complete yet) and while the
+// output budget has no room (see roomForReply). Reading never starts another channel's sweep.
+void replyTraces(Call& c, const std::vector<std::pair<Channel*, std::vector<const Trace*>>>& what, bool formatted) {
+  size_t values = 0;
+  for (const auto& [ch, traces] : what) {
+    if (ch->meas.running(c.now)) {
+      c.retryAt = ch->meas.completesAt();
+      return;
+    }
+    values += valueCount(ch->settings, traces, formatted);
   }
-  return roomForReply(c, estimatedUnitBytes(values, c.settings.format));
+  if (!roomForReply(c, estimatedUnitBytes(values, c.global().format))) return;
+  DataReply d{{}, 2, c.global().format, c.global().swapped};
+  d.values.reserve(values);
+  for (const auto& [ch, traces] : what) {
+    for (const Trace* t : traces) {
+      DataReply one = readTrace(ch->settings, *t, ch->meas, c.global().rfOn, formatted, c.now);
+      d.values.insert(d.values.end(), one.values.begin(), one.values.end());
+      if (what.size() == 1 && traces.size() == 1) d.valuesPerPoint = one.valuesPerPoint;
+    }
+  }
+  if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(std::move(*unit));
+}
+
+std::vector<const Trace*> allTraces(const ChannelSettings& s) {
+  std::vector<const Trace*> traces;
+  for (const Trace& t : s.traces) traces.push_back(&t);
+  return traces;
 }
 
 void calculateData(Call& c) {
   bool formatted;
-  if (matchesMnemonic(c.params()[0], "SDATa")) formatted = false;
-  else if (matchesMnemonic(c.params()[0], "FDATa")) formatted = true;
-  else return c.error(kIllegalParameterValue, c.params()[0]);
-  const Trace* trace = c.settings.selectedTrace();
+  if (!dataKind(c, formatted)) return;
+  const Trace* trace = c.ch().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
-  const int perPoint = formatted ? valuesPerPoint(trace->format) : 2;
-  if (!readyToReply(c, static_cast<size_t>(c.settings.points) * static_cast<size_t>(perPoint))) return;
-  DataReply d = readTrace(c.settings, c.meas, formatted, c.now);
-  if (std::optional<std::string> unit = dataUnit(c.fault, d)) c.replyData(std::move(*unit));
+  replyTraces(c, {{c.channel, {trace}}}, formatted);
+}
+
+// Every trace of the channel, in catalogue order.
+void calculateDataChannel(Call& c) {
+  bool formatted;
+  if (!dataKind(c, formatted)) return;
+  if (c.ch().traces.empty()) return c.error(kSettingsConflict, "channel " + std::to_string(c.ch().number) + " has no trace");
+  replyTraces(c, {{c.channel, allTraces(c.ch())}}, formatted);
+}
+
+void calculateDataChannelCatalog(Call& c) {
+  std::string list;
+  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name;
+  c.reply(quoted(list));
+}
+
+// Every trace of every channel, channel after channel.
+void calculateDataAll(Call& c) {
+  bool formatted;
+  if (!dataKind(c, formatted)) return;
+  std::vector<std::pair<Channel*, std::vector<const Trace*>>> what;
+  for (const auto& ch : c.analyser.channels())
+    if (!ch->settings.traces.empty()) what.push_back({ch.get(), allTraces(ch->settings)});
+  if (what.empty()) return c.error(kSettingsConflict, "no trace");
+  replyTraces(c, what, formatted);
 }
 
 void displayFormat(Call& c) {
-  Trace* trace = c.settings.selectedTrace();
+  Trace* trace = c.ch().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
   if (c.unit.query) return c.reply(formatShortName(trace->format));
   if (!parseDisplayFormat(c.params()[0], trace->format)) c.error(kIllegalParameterValue, c.params()[0]);
@@ -88,33 +152,39 @@ void displayFormat(Call& c) {
 // The stimulus values: one frequency per point, in the data format. A plain reply: the faults
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
-  if (!readyToReply(c, static_cast<size_t>(c.settings.points))) return;
-  c.reply(encodeUnit({sweepFrequencies(c.settings), 1, c.settings.format, c.settings.swapped}));
+  if (c.meas().running(c.now)) {
+    c.retryAt = c.meas().completesAt();
+    return;
+  }
+  if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.ch().points), c.global().format))) return;
+  c.reply(encodeUnit({sweepFrequencies(c.ch()), 1, c.global().format, c.global().swapped}));
 }
 
 void formatData(Call& c) {
   if (c.unit.query) {
     const char* names[] = {"ASC,0", "REAL,32", "REAL,64"};
-    return c.reply(names[static_cast<int>(c.settings.format)]);
+    return c.reply(names[static_cast<int>(c.global().format)]);
   }
   const auto& p = c.params();
   if (p.size() > 2) return c.error(kParameterNotAllowed, c.unit.text);
-  if (matchesMnemonic(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.settings.format = DataFormat::Ascii;
-  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.settings.format = DataFormat::Real64;
-  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.settings.format = DataFormat::Real32;
+  if (matchesMnemonic(p[0], "ASCii") && (p.size() == 1 || p[1] == "0")) c.global().format = DataFormat::Ascii;
+  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "64") c.global().format = DataFormat::Real64;
+  else if (matchesMnemonic(p[0], "REAL") && p.size() == 2 && p[1] == "32") c.global().format = DataFormat::Real32;
   else if (matchesMnemonic(p[0], "REAL") && p.size() == 1) c.error(kMissingParameter, c.unit.text);
   else c.error(kIllegalParameterValue, c.unit.text);
 }
 
 void formatBorder(Call& c) {
-  if (c.unit.query) return c.reply(c.settings.swapped ? "SWAP" : "NORM");
+  if (c.unit.query) return c.reply(c.global().swapped ? "SWAP" : "NORM");
   int order;
-  if (choiceParam(c, {"NORMal", "SWAPped"}, order)) c.settings.swapped = order == 1;
+  if (choiceParam(c, {"NORMal", "SWAPped"}, order)) c.global().swapped = order == 1;
 }
 
 constexpr CommandRow kRows[] = {
     {"CALCulate#:PARameter:DELete:ALL", "CALCULATE:PARAMETER:DELETE:ALL", Allows::Command, 0, parameterDeleteAll, "",
      nullptr, true},
+    {"CALCulate#:PARameter:DELete:CALL", "CALCULATE:PARAMETER:DELETE:CALL", Allows::Command, 0,
+     parameterDeleteChannel, "", nullptr, true},
     {"CALCulate#:PARameter:DELete", "CALCULATE:PARAMETER:DELETE", Allows::Command, 1, parameterDelete, "'<name>'",
      nullptr, true},
     {"CALCulate#:PARameter:DEFine", "CALCULATE:PARAMETER:DEFINE", Allows::Command, 2, parameterDefine,
@@ -126,6 +196,10 @@ constexpr CommandRow kRows[] = {
     {"CALCulate#:FORMat", "CALCULATE:FORMAT", Allows::Both, 1, displayFormat,
      "MLOGarithmic|MLINear|PHASe|UPHase|REAL|IMAGinary|SWR|SMITh|POLar|GDELay"},
     {"CALCulate#:DATA", "CALCULATE:DATA", Allows::Query, 1, calculateData, "SDATa|FDATa"},
+    {"CALCulate#:DATA:CALL", "CALCULATE:DATA:CALL", Allows::Query, 1, calculateDataChannel, "SDATa|FDATa"},
+    {"CALCulate#:DATA:CALL:CATalog", "CALCULATE:DATA:CALL:CATALOG", Allows::Query, 0, calculateDataChannelCatalog,
+     ""},
+    {"CALCulate#:DATA:ALL", "CALCULATE:DATA:ALL", Allows::Query, 1, calculateDataAll, "SDATa|FDATa"},
     {"CALCulate#:X[:VALues]", "CALCULATE:X:VALUES", Allows::Query, 0, stimulusValues, ""},
     {"[SENSe#]:FREQuency:DATA", "SENSE:FREQUENCY:DATA", Allows::Query, 0, stimulusValues, ""},
     {"FORMat[:DATA]", "FORMAT:DATA", Allows::Both, -1, formatData, "ASCii[,0]|REAL,32|REAL,64"},

@@ -12,38 +12,68 @@ namespace {
 struct CompiledRow {
   const CommandRow* row;
   std::vector<PatternNode> nodes;  // empty for a common command
+  int channelSuffix = -1;          // which of the header's suffixes is a channel number; -1: none
 };
+
+int channelSuffixOf(const std::vector<PatternNode>& nodes) {
+  int index = 0;
+  for (const PatternNode& n : nodes) {
+    if (!n.suffix) continue;
+    if (n.maxSuffix == 0) return index;
+    ++index;
+  }
+  return -1;
+}
 
 const std::vector<CompiledRow>& compiledTable() {
   static const std::vector<CompiledRow> table = [] {
     std::vector<CompiledRow> t;
-    for (auto group : {commonCommands, senseCommands, sourceCommands, triggerCommands, calculateCommands,
-                       statusCommands, systemCommands})
-      for (const CommandRow& r : group())
-        t.push_back({&r, r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern)});
+    for (auto group : {commonCommands, channelCommands, senseCommands, sourceCommands, triggerCommands,
+                       calculateCommands, markerCommands, displayCommands, memoryCommands, statusCommands,
+                       systemCommands})
+      for (const CommandRow& r : group()) {
+        std::vector<PatternNode> nodes = r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern);
+        const int channel = channelSuffixOf(nodes);
+        t.push_back({&r, std::move(nodes), channel});
+      }
     return t;
   }();
   return table;
 }
 
-// Finds the row of a unit; badSuffix tells a known header with a wrong suffix from an unknown one.
-const CommandRow* findRow(const MessageUnit& unit, bool& badSuffix) {
+// Finds the row of a unit and its suffixes; badSuffix tells a known header with a wrong suffix
+// from an unknown one.
+const CompiledRow* findRow(const MessageUnit& unit, bool& badSuffix, std::vector<int>& suffixes) {
   badSuffix = false;
   for (const CompiledRow& r : compiledTable()) {
     if (unit.common) {
-      if (r.row->pattern[0] == '*' && unit.commonName == r.row->pattern + 1) return r.row;
+      if (r.row->pattern[0] == '*' && unit.commonName == r.row->pattern + 1) return &r;
       continue;
     }
     if (r.nodes.empty()) continue;
-    Match m = matchHeader(r.nodes, unit.path);
-    if (m == Match::BadSuffix) badSuffix = true;
-    if (m == Match::Yes) return r.row;
+    HeaderMatch m = matchHeader(r.nodes, unit.path);
+    if (m.match == Match::BadSuffix) badSuffix = true;
+    if (m.match == Match::Yes) {
+      suffixes = std::move(m.suffixes);
+      return &r;
+    }
   }
   return nullptr;
 }
 
+// The channel a header addresses: the one its channel suffix names (which must exist), else the
+// active one.
+bool resolveChannel(Call& c, const CompiledRow& r) {
+  const int n = r.channelSuffix >= 0 ? c.suffixes[static_cast<size_t>(r.channelSuffix)] : -1;
+  c.channelGiven = n >= 0;
+  c.channel = c.channelGiven ? c.analyser.channel(n) : &c.analyser.activeChannel();
+  if (c.channel) return true;
+  c.error(kHeaderSuffixOutOfRange, c.unit.text + " (no channel " + std::to_string(n) + ")");
+  return false;
+}
+
 // The range of a numeric setting, for MINimum/MAXimum/DEFault; none for other rows.
-std::optional<NumericRange> rangeOf(const CommandRow& row, const Settings& s) {
+std::optional<NumericRange> rangeOf(const CommandRow& row, const ChannelSettings& s) {
   if (row.rangeFor) return row.rangeFor(s);
   if (row.range) return *row.range;
   return std::nullopt;
@@ -52,7 +82,7 @@ std::optional<NumericRange> rangeOf(const CommandRow& row, const Settings& s) {
 // The parameter count a unit must have; a setting's query takes none, or MINimum/MAXimum/DEFault.
 bool checkParameterCount(Call& c, const CommandRow& row) {
   int expected = row.params;
-  if (c.unit.query && row.allows != Allows::Query) expected = 0;
+  if (c.unit.query && row.allows != Allows::Query) expected = row.queryParams;
   int given = static_cast<int>(c.params().size());
   if (c.unit.query && (row.range || row.rangeFor) && given == 1) return true;
   if (expected < 0 && given == 0) return c.error(kMissingParameter, c.unit.text), false;
@@ -65,13 +95,15 @@ bool checkParameterCount(Call& c, const CommandRow& row) {
 
 // The status registers follow the instrument before and after each command, so that no edge
 // is missed.
-void followConditions(Call& c) { followInstrumentState(c.status, c.meas, c.settings, c.now); }
+void followConditions(Call& c) { followInstrumentState(c.status, c.analyser, c.now); }
 
 void run(Call& c) {
   if (c.unit.tooDeep) return c.error(kUndefinedHeader, c.unit.text);
   bool badSuffix = false;
-  const CommandRow* row = findRow(c.unit, badSuffix);
-  if (row == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
+  const CompiledRow* compiled = findRow(c.unit, badSuffix, c.suffixes);
+  if (compiled == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
+  const CommandRow* row = compiled->row;
+  if (!resolveChannel(c, *compiled)) return;
   if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
     return c.error(kUndefinedHeader, c.unit.text);
   if (!c.unit.query) {
@@ -82,14 +114,19 @@ void run(Call& c) {
     }
   }
   if (!checkParameterCount(c, *row)) return;
-  if (const auto range = rangeOf(*row, c.settings); c.unit.query && range && c.params().size() == 1) {
+  if (const auto range = rangeOf(*row, c.ch()); c.unit.query && range && c.params().size() == 1) {
     double v;
     if (!rangeWord(c.params()[0], *range, v)) return c.error(kIllegalParameterValue, c.params()[0]);
     return c.reply(number(v));
   }
+  const int channelNumber = c.ch().number;
   row->handler(c);
-  // Changing what the sweep measures ends a sweep in progress, as analysers do.
-  if (row->abortsSweep && !c.unit.query && !c.failed && c.retryAt < 0) c.meas.abort(c.now);
+  // Changing what a channel measures ends its sweep in progress, as analysers do; a command for
+  // no channel in particular (*RST) ends every channel's.
+  if (row->abortsSweep && !c.unit.query && !c.failed && c.retryAt < 0) {
+    if (compiled->channelSuffix < 0) c.analyser.abort(c.now);
+    else if (Channel* ch = c.analyser.channel(channelNumber)) ch->meas.abort(c.now);
+  }
 }
 
 }  // namespace
@@ -121,10 +158,11 @@ std::string commandListing() {
   for (const CompiledRow& compiled : compiledTable()) {
     const CommandRow& r = *compiled.row;
     const bool ranged = r.range || r.rangeFor;
-    std::string line = r.pattern;
+    const std::string pattern = displayPattern(r.pattern);
+    std::string line = pattern;
     if (r.allows != Allows::Query && r.syntax[0]) line += std::string(" ") + r.syntax;
     if (ranged) line += "|MINimum|MAXimum|DEFault";
-    if (r.allows == Allows::Both) line += "   and  " + std::string(r.pattern) + "?";
+    if (r.allows == Allows::Both) line += "   and  " + pattern + "?" + (r.querySyntax[0] ? " " : "") + r.querySyntax;
     if (r.allows == Allows::Query) line += r.syntax[0] ? std::string("? ") + r.syntax : "?";
     if (ranged && r.allows == Allows::Both) line += " [MINimum|MAXimum|DEFault]";
     out += line + "\n";

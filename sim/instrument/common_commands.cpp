@@ -1,4 +1,6 @@
 // The IEEE 488.2 common commands (*TRG is with the trigger group).
+#include <cmath>
+
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -10,8 +12,8 @@ void identify(Call& c) { c.reply("Simulated,VNASIM,000001,1.0"); }
 void options(Call& c) { c.reply("0"); }
 void selfTest(Call& c) { c.reply("0"); }
 void clearStatus(Call& c) { c.status.clear(); }
-// The row aborts a running sweep, as every row that changes what is swept does.
-void reset(Call& c) { c.settings.reset(); }
+// Every channel's sweep ends: the channels are made anew. The saved states stay.
+void reset(Call& c) { c.analyser.reset(c.now); }
 
 void eventEnable(Call& c) { wholeNumberSetting(c, kRegisterRange, c.status.ese); }
 
@@ -32,24 +34,41 @@ void statusByte(Call& c) {
 void operationComplete(Call& c) {
   if (c.unit.query) {
     // An armed sweep has no end in sight: wait until a trigger (or an abort) changes that.
-    if (c.meas.armed()) {
+    if (c.analyser.armed()) {
       c.retryAt = kUntilWoken;
       return;
     }
-    double ready = c.meas.completesAt() + completionDelay(c.fault);
+    double ready = c.analyser.completesAt() + completionDelay(c.fault);
     if (c.now < ready) {
       c.retryAt = ready;
       return;
     }
     return c.reply("1");
   }
-  if (c.meas.pending(c.now)) c.status.opcArmed = true;
+  if (c.analyser.pending(c.now)) c.status.opcArmed = true;
   else c.status.esr |= kEsrOperationComplete;
 }
 
+constexpr NumericRange kSavedStateRange{0, kSavedStates - 1, 0};
+
+// *SAV and *RCL: the settings, not the error queue or the status registers (IEEE 488.2 10.27).
+void saveState(Call& c) {
+  double n;
+  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
+  c.analyser.saved[static_cast<size_t>(n)] = c.analyser.state();
+}
+
+void recallState(Call& c) {
+  double n;
+  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
+  const auto& state = c.analyser.saved[static_cast<size_t>(n)];
+  if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(n)));
+  c.analyser.restore(*state, c.now);
+}
+
 void wait(Call& c) {
-  if (c.meas.armed()) c.retryAt = kUntilWoken;
-  else if (c.meas.running(c.now)) c.retryAt = c.meas.completesAt();
+  if (c.analyser.armed()) c.retryAt = kUntilWoken;
+  else if (c.analyser.running(c.now)) c.retryAt = c.analyser.completesAt();
 }
 
 constexpr CommandRow kRows[] = {
@@ -59,7 +78,9 @@ constexpr CommandRow kRows[] = {
     {"*IDN", "*IDN", Allows::Query, 0, identify, ""},
     {"*OPC", "*OPC", Allows::Both, 0, operationComplete, ""},
     {"*OPT", "*OPT", Allows::Query, 0, options, ""},
+    {"*RCL", "*RCL", Allows::Command, 1, recallState, "<0..9>"},
     {"*RST", "*RST", Allows::Command, 0, reset, "", nullptr, true},
+    {"*SAV", "*SAV", Allows::Command, 1, saveState, "<0..9>"},
     {"*SRE", "*SRE", Allows::Both, 1, serviceEnable, "<0..255>", &kRegisterRange},
     {"*STB", "*STB", Allows::Query, 0, statusByte, ""},
     {"*TST", "*TST", Allows::Query, 0, selfTest, ""},

@@ -15,10 +15,9 @@ std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
 }  // namespace
 
 Instrument::Instrument(const SimConfig& config)
-    : meas_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed}),
-      fault_(config.fault) {
-  settings_.reset();
-}
+    : analyser_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed}),
+      fault_(config.fault),
+      store_(config.store ? config.store : std::make_shared<FileStore>()) {}
 
 void Instrument::receiveLine(Conversation& conv, std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -51,7 +50,7 @@ double Instrument::run(Conversation& conv, double now) {
       conv.roomWaitSince = -1;
       continue;  // the line may hold no unit at all: an empty line is legal and does nothing
     }
-    Call call{settings_, status_, meas_, conv, fault_, conv.current.units[conv.next], now};
+    Call call{analyser_, status_, conv, fault_, *store_, conv.current.units[conv.next], now, -1, false, {}, nullptr, false};
     dispatch(call);
     if (call.retryAt >= 0) return call.retryAt;
     ++conv.next;
@@ -69,7 +68,7 @@ void Instrument::groupExecuteTrigger(double now) {
 int Instrument::statusByte(const Conversation& conv, double now) {
   // A serial poll runs no command: the registers are brought up to now here (a sweep that has
   // ended since the last command sets its bits now, not at the next command).
-  followInstrumentState(status_, meas_, settings_, now);
+  followInstrumentState(status_, analyser_, now);
   return status_.statusByte(!conv.out().empty());
 }
 
@@ -89,7 +88,12 @@ std::string Instrument::execute(const std::string& line, double now) {
 }
 
 DataReply Instrument::traceData(bool formatted) {
-  return readTrace(settings_, meas_, formatted, meas_.completesAt());
+  Channel& ch = analyser_.activeChannel();
+  DataReply d = readTrace(ch.settings, *ch.settings.selectedTrace(), ch.meas, analyser_.global().rfOn, formatted,
+                          ch.meas.completesAt());
+  d.format = analyser_.global().format;
+  d.swapped = analyser_.global().swapped;
+  return d;
 }
 
 }  // namespace sim

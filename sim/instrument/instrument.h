@@ -1,17 +1,17 @@
 #pragma once
-// The simulated analyser: one set of settings, status registers and one measurement, shared by
-// all connections, driven by SCPI lines.
+// The simulated analyser: its channels, status registers and file store, shared by all
+// connections, driven by SCPI lines.
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "analyser/analyser.h"
 #include "analyser/conversation.h"
-#include "devices/device_model.h"
-#include "devices/built_in_devices.h"
 #include "analyser/faults.h"
-#include "analyser/measurement.h"
-#include "analyser/settings.h"
 #include "analyser/status_registers.h"
+#include "devices/built_in_devices.h"
+#include "devices/device_model.h"
+#include "storage/file_store.h"
 
 namespace sim {
 
@@ -22,6 +22,7 @@ struct SimConfig {
   double noiseDb = 0;
   unsigned long long seed = 1;
   ActiveFault fault;
+  std::shared_ptr<FileStore> store;  // MMEMory; null: a store in memory
 };
 
 class Instrument {
@@ -36,7 +37,7 @@ class Instrument {
   // (infinity: only when new input arrives, or when events() changes).
   double run(Conversation& conv, double now);
   // Changes when a sweep starts or is aborted: whoever waits on the sweep should look again.
-  std::uint64_t events() const { return meas_.events(); }
+  std::uint64_t events() const { return analyser_.events(); }
   bool hangsUpOnAccept() const { return sim::hangsUpOnAccept(fault_); }
 
   // What a message-based instrument does beside SCPI lines (VXI-11, GPIB): a read with no reply
@@ -49,14 +50,14 @@ class Instrument {
 
   // One line run to completion, for tests: the replies, as sent.
   std::string execute(const std::string& line, double now = 0);
-  // The selected trace's data as a data query would send it now, for tests.
+  // The active channel's selected trace as a data query would send it now, for tests.
   DataReply traceData(bool formatted);
 
  private:
-  Settings settings_;
+  Analyser analyser_;
   StatusRegisters status_;
-  Measurement meas_;
   ActiveFault fault_;
+  std::shared_ptr<FileStore> store_;
   Conversation scratch_;
 };
 

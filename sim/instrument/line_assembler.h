@@ -2,34 +2,50 @@
 // Received bytes cut into program lines, the same for a raw-socket connection and a VXI-11 link:
 // a line ends at its LF (or, on VXI-11, at END); a line that grows past the limit is dropped up
 // to its LF instead of being buffered, and reported once.
+//
+// A definite-length block (#<digits><length><bytes>) is data: an LF inside it does not end the
+// line. A line that uploads a file (MMEMory:DATA, first in its line) may carry a block of up to
+// kMaxUploadBytes beyond the limit; all such blocks being received at once share that much, so
+// that uploads cannot grow the simulator without bound.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace sim {
 
+constexpr std::size_t kMaxUploadBytes = 64 * 1024 * 1024;
+
 class LineAssembler {
  public:
   explicit LineAssembler(std::size_t maxLineBytes) : max_(maxLineBytes) {}
+  ~LineAssembler() { release(); }
+  LineAssembler(const LineAssembler&) = delete;
+  LineAssembler& operator=(const LineAssembler&) = delete;
 
   // onLine(std::string) gets each complete line without its LF; onOverlong() is told when a
   // line is dropped for its length.
   template <typename OnLine, typename OnOverlong>
   void feed(std::string_view bytes, OnLine&& onLine, OnOverlong&& onOverlong) {
-    for (char ch : bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (blockLeft_ > 0) {  // block data, LF and all
+        const std::size_t n = std::min(blockLeft_, bytes.size() - i);
+        if (!discarding_) line_.append(bytes.data() + i, n);
+        blockLeft_ -= n;
+        i += n;
+        continue;
+      }
+      const char ch = bytes[i++];
       if (ch == '\n') {
         if (!discarding_) onLine(std::move(line_));
-        line_.clear();
-        discarding_ = false;
+        clear();
       } else if (discarding_) {
         continue;
-      } else if (line_.size() >= max_) {
-        onOverlong();
-        line_.clear();
-        line_.shrink_to_fit();
-        discarding_ = true;
+      } else if (line_.size() >= max_ + reserved_) {
+        dropLine(onOverlong);
       } else {
         line_ += ch;
+        if (scan(ch) == Block::TooLong) dropLine(onOverlong);
       }
     }
   }
@@ -41,15 +57,33 @@ class LineAssembler {
     clear();
   }
 
-  void clear() {
-    line_.clear();
-    discarding_ = false;
-  }
+  void clear();
 
  private:
+  enum class Block { None, Started, TooLong };
+  // Follows strings and block headers; a block header just completed starts its data.
+  Block scan(char ch);
+  bool uploadLine() const;
+  void release();
+  template <typename OnOverlong>
+  void dropLine(OnOverlong& onOverlong) {
+    onOverlong();
+    line_.clear();
+    line_.shrink_to_fit();
+    discarding_ = true;
+    blockLeft_ = 0;
+    release();
+  }
+
   std::size_t max_;
   std::string line_;
   bool discarding_ = false;
+  char quote_ = 0;             // inside a string that began with this quote
+  int headerState_ = 0;        // 1: after '#'; 2: reading the length's digits
+  int digitsLeft_ = 0;
+  std::size_t length_ = 0;
+  std::size_t blockLeft_ = 0;  // block bytes still to come
+  std::size_t reserved_ = 0;   // of the shared upload allowance
 };
 
 }  // namespace sim

@@ -74,7 +74,9 @@ bool wholeNumberSetting(Call& c, const NumericRange& r, int& value) {
   return true;
 }
 
-bool stringParam(Call& c, size_t i, std::string& out) {
+namespace {
+
+bool unquote(Call& c, size_t i, std::string& out) {
   const std::string& p = c.params()[i];
   if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front()) {
     c.error(kDataTypeError, p);
@@ -85,6 +87,23 @@ bool stringParam(Call& c, size_t i, std::string& out) {
     out += p[k];
     if (p[k] == p.front()) ++k;
   }
+  return true;
+}
+
+}  // namespace
+
+bool fileNameParam(Call& c, size_t i, std::string& out) {
+  if (!unquote(c, i, out)) return false;
+  if (auto problem = fileNameProblem(out)) {
+    c.error(kFileNameError, *problem);
+    return false;
+  }
+  return true;
+}
+
+bool stringParam(Call& c, size_t i, std::string& out) {
+  const std::string& p = c.params()[i];
+  if (!unquote(c, i, out)) return false;
   if (out.empty() || out.size() > 64) {
     c.error(kInvalidStringData, p);
     return false;

@@ -21,6 +21,8 @@ bool wholeNumberSetting(Call& c, const NumericRange& r, int& value);
 // Parameter i as string data ('...' or "...", a doubled quote standing for one), 1 to 64
 // characters.
 bool stringParam(Call& c, size_t i, std::string& out);
+// Parameter i as a file name of the store: string data that names a plain file (-257 when not).
+bool fileNameParam(Call& c, size_t i, std::string& out);
 // ON, OFF, 1 or 0.
 bool booleanParam(Call& c, bool& v);
 // One of the given words (long forms), as its index; -224 when none.

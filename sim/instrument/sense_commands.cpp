@@ -1,4 +1,4 @@
-// SENSe: the frequency range, the sweep (points, type, time) and the IF bandwidth.
+// SENSe: a channel's frequency range, sweep (points, type, time), IF bandwidth and averaging.
 #include <algorithm>
 
 #include "instrument/parameters.h"
@@ -14,7 +14,7 @@ constexpr NumericRange kSpanRange{0, kFrequencyRange.max - kFrequencyRange.min, 
 // ---- start, stop, center and span move together ------------------------------------------------
 
 void frequencyStart(Call& c) {
-  Settings& s = c.settings;
+  ChannelSettings& s = c.ch();
   if (c.unit.query) return c.reply(number(s.startHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kStartRange, v)) return;
@@ -23,7 +23,7 @@ void frequencyStart(Call& c) {
 }
 
 void frequencyStop(Call& c) {
-  Settings& s = c.settings;
+  ChannelSettings& s = c.ch();
   if (c.unit.query) return c.reply(number(s.stopHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kStopRange, v)) return;
@@ -33,13 +33,13 @@ void frequencyStop(Call& c) {
 
 // Sets the sweep to center +- span/2, keeping it within the frequency range: the span shrinks
 // to fit when the center is set, the center moves when the span is set.
-void setCenterSpan(Settings& s, double center, double span) {
+void setCenterSpan(ChannelSettings& s, double center, double span) {
   s.startHz = center - span / 2;
   s.stopHz = center + span / 2;
 }
 
 void frequencyCenter(Call& c) {
-  Settings& s = c.settings;
+  ChannelSettings& s = c.ch();
   if (c.unit.query) return c.reply(number((s.startHz + s.stopHz) / 2));
   double center;
   if (!settingValue(c, Unit::Hertz, kCenterRange, center)) return;
@@ -48,7 +48,7 @@ void frequencyCenter(Call& c) {
 }
 
 void frequencySpan(Call& c) {
-  Settings& s = c.settings;
+  ChannelSettings& s = c.ch();
   if (c.unit.query) return c.reply(number(s.stopHz - s.startHz));
   double span;
   if (!settingValue(c, Unit::Hertz, kSpanRange, span)) return;
@@ -59,63 +59,71 @@ void frequencySpan(Call& c) {
 
 // ---- sweep ---------------------------------------------------------------------------------------
 
-void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.settings.points); }
+void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.ch().points); }
 
 void sweepType(Call& c) {
-  if (c.unit.query) return c.reply(c.settings.logSweep ? "LOG" : "LIN");
+  if (c.unit.query) return c.reply(c.ch().logSweep ? "LOG" : "LIN");
   int type;
-  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.settings.logSweep = type == 1;
+  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.ch().logSweep = type == 1;
 }
 
 // MINimum is the shortest time the points and the IF bandwidth allow.
-NumericRange sweepTimeRange(const Settings& s) {
+NumericRange sweepTimeRange(const ChannelSettings& s) {
   const double shortest = minimumSweepTime(s);
   return {shortest, kMaxSweepTimeS, shortest};
 }
 
 void sweepTimeValue(Call& c) {
-  if (c.unit.query) return c.reply(number(sweepTime(c.settings)));
+  if (c.unit.query) return c.reply(number(sweepTime(c.ch())));
   // Any time from 0 is taken; one below the shortest possible is raised to it.
-  const NumericRange r = sweepTimeRange(c.settings);
+  const NumericRange r = sweepTimeRange(c.ch());
   double v;
   if (!settingValue(c, Unit::Second, {0, r.max, r.def}, v)) return;
-  c.settings.sweepTimeS = v;
-  c.settings.sweepTimeAuto = false;
+  c.ch().sweepTimeS = v;
+  c.ch().sweepTimeAuto = false;
 }
 
 void sweepTimeAuto(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.settings.sweepTimeAuto));
+  if (c.unit.query) return c.reply(flag(c.ch().sweepTimeAuto));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (!on && c.settings.sweepTimeAuto) c.settings.sweepTimeS = sweepTime(c.settings);  // the time stays
-  c.settings.sweepTimeAuto = on;
+  if (!on && c.ch().sweepTimeAuto) c.ch().sweepTimeS = sweepTime(c.ch());  // the time stays
+  c.ch().sweepTimeAuto = on;
 }
 
 // ---- averaging and sweeps per INITiate ------------------------------------------------------------
 
 void averageState(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.settings.averaging));
+  if (c.unit.query) return c.reply(flag(c.ch().averaging));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (on && !c.settings.averaging) c.meas.clearAverage();  // switched on, it starts afresh
-  c.settings.averaging = on;
+  if (on && !c.ch().averaging) c.meas().clearAverage();  // switched on, it starts afresh
+  c.ch().averaging = on;
 }
 
-void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.settings.averageCount); }
+void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.ch().averageCount); }
 
-void averageClear(Call& c) { c.meas.clearAverage(); }
+void averageClear(Call& c) { c.meas().clearAverage(); }
 
-void sweepCount(Call& c) { wholeNumberSetting(c, kSweepCountRange, c.settings.sweepCount); }
+// The sweeps in the running average, counted up to AVERage:COUNt: of the data held, or of the data
+// a read would take now. A sweep in progress is not waited for.
+void averageCountCurrent(Call& c) {
+  if (!c.ch().averaging) return c.reply("0");
+  if (!c.meas().running(c.now)) c.meas().traces(c.ch(), c.global().rfOn, c.now);
+  c.reply(std::to_string(c.meas().averagedSweeps()));
+}
+
+void sweepCount(Call& c) { wholeNumberSetting(c, kSweepCountRange, c.ch().sweepCount); }
 
 void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
   static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
-  if (c.unit.query) return c.reply(number(c.settings.ifBandwidthHz));
+  if (c.unit.query) return c.reply(number(c.ch().ifBandwidthHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kBandwidthRange, v)) return;
   for (double step : kSteps) {
     if (v <= step * (1 + 1e-9)) {
-      c.settings.ifBandwidthHz = step;
+      c.ch().ifBandwidthHz = step;
       return;
     }
   }
@@ -130,6 +138,7 @@ constexpr CommandRow kRows[] = {
     {"[SENSe#]:FREQuency:SPAN", "SENSE:FREQUENCY:SPAN", Allows::Both, 1, frequencySpan, "<Hz>", &kSpanRange, true},
     {"[SENSe#]:SWEep:POINts", "SENSE:SWEEP:POINTS", Allows::Both, 1, sweepPoints, "<2..100001>", &kPointsRange, true},
     {"[SENSe#]:SWEep:TYPE", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
+    {"[SENSe#]:SWEep:SPACing", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
     {"[SENSe#]:SWEep:TIME", "SENSE:SWEEP:TIME", Allows::Both, 1, sweepTimeValue, "<s>", nullptr, true,
      sweepTimeRange},
     {"[SENSe#]:SWEep:TIME:AUTO", "SENSE:SWEEP:TIME:AUTO", Allows::Both, 1, sweepTimeAuto, "ON|OFF|1|0", nullptr,
@@ -138,6 +147,7 @@ constexpr CommandRow kRows[] = {
     {"[SENSe#]:AVERage[:STATe]", "SENSE:AVERAGE:STATE", Allows::Both, 1, averageState, "ON|OFF|1|0"},
     {"[SENSe#]:AVERage:COUNt", "SENSE:AVERAGE:COUNT", Allows::Both, 1, averageCount, "<1..10000>",
      &kAverageCountRange},
+    {"[SENSe#]:AVERage:COUNt:CURRent", "SENSE:AVERAGE:COUNT:CURRENT", Allows::Query, 0, averageCountCurrent, ""},
     {"[SENSe#]:AVERage:CLEar", "SENSE:AVERAGE:CLEAR", Allows::Command, 0, averageClear, ""},
     {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange,
      true},

@@ -1,26 +1,26 @@
-// SOURce and OUTPut: the stimulus.
+// SOURce and OUTPut: the stimulus. Each channel has its source power; one RF switch serves all.
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
 void power(Call& c) {
-  if (c.unit.query) return c.reply(number(c.settings.powerDbm));
+  if (c.unit.query) return c.reply(number(c.ch().powerDbm));
   double v;
   if (!settingValue(c, Unit::DecibelMilliwatt, kPowerRange, v)) return;
-  c.settings.powerDbm = v;
+  c.ch().powerDbm = v;
 }
 
 void output(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.settings.rfOn));
+  if (c.unit.query) return c.reply(flag(c.global().rfOn));
   bool on;
-  if (booleanParam(c, on)) c.settings.rfOn = on;
+  if (booleanParam(c, on)) c.global().rfOn = on;
 }
 
 constexpr CommandRow kRows[] = {
     {"SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]", "SOURCE:POWER", Allows::Both, 1, power, "<dBm>", &kPowerRange,
      true},
-    {"OUTPut#[:STATe]", "OUTPUT:STATE", Allows::Both, 1, output, "ON|OFF|1|0", nullptr, true},
+    {"OUTPut#1[:STATe]", "OUTPUT:STATE", Allows::Both, 1, output, "ON|OFF|1|0", nullptr, true},
 };
 
 }  // namespace

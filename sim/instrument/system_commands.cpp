@@ -15,12 +15,12 @@ void errorAll(Call& c) {
 void errorCount(Call& c) { c.reply(std::to_string(c.status.errors.count())); }
 void version(Call& c) { c.reply("1999.0"); }
 // The row aborts a running sweep, as every row that changes what is swept does.
-void preset(Call& c) { c.settings.reset(); }
+void preset(Call& c) { c.analyser.reset(c.now); }
 
 void displayEnable(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.settings.displayOn));
+  if (c.unit.query) return c.reply(flag(c.global().displayOn));
   bool on;
-  if (booleanParam(c, on)) c.settings.displayOn = on;
+  if (booleanParam(c, on)) c.global().displayOn = on;
 }
 
 constexpr CommandRow kRows[] = {

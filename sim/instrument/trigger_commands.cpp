@@ -1,45 +1,82 @@
-// INITiate, ABORt and TRIGger: when sweeps start.
+// INITiate, ABORt and TRIGger: when each channel sweeps.
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
 void initContinuous(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.settings.continuous));
+  if (c.unit.query) return c.reply(flag(c.ch().continuous));
   bool on;
   if (!booleanParam(c, on)) return;
-  c.settings.continuous = on;
+  c.ch().continuous = on;
   // Sweeping continuously, nothing waits for an INITiate: a sweep it armed is no longer pending.
-  if (on && c.meas.armed()) c.meas.abort(c.now);
+  if (on && c.meas().armed()) c.meas().abort(c.now);
 }
 
+// Why channel ch cannot start a single sweep now; null when it can.
+const char* initRefusal(Channel& ch, double now) {
+  if (ch.settings.continuous) return "continuous sweep is on";
+  if (ch.meas.running(now)) return "a sweep is running";
+  if (ch.meas.armed()) return "a sweep is armed";
+  return nullptr;
+}
+
+// INITiate<n> sweeps channel n; a plain INITiate sweeps the active channel, or with the scope ALL
+// every channel in single-sweep mode, one after another. Channels sweeping continuously need no
+// INITiate; one refuses it with -213, as does a channel whose sweep is pending.
 void initImmediate(Call& c) {
-  if (c.settings.continuous) return c.error(kInitIgnored, "continuous sweep is on");
-  if (c.meas.running(c.now)) return c.error(kInitIgnored, "a sweep is running");
-  if (!c.meas.initiate(c.settings, c.now)) c.error(kInitIgnored, "a sweep is armed");
+  const bool all = !c.channelGiven && c.global().initScopeAll;
+  std::vector<Channel*> start;
+  if (all) {
+    for (const auto& ch : c.analyser.channels()) {
+      if (ch->settings.continuous) continue;
+      if (const char* why = initRefusal(*ch, c.now)) {
+        const bool several = c.analyser.channels().size() > 1;
+        return c.error(kInitIgnored, (several ? "channel " + std::to_string(ch->settings.number) + ": " : "") + why);
+      }
+      start.push_back(ch.get());
+    }
+    if (start.empty()) return c.error(kInitIgnored, "continuous sweep is on");
+  } else {
+    if (const char* why = initRefusal(*c.channel, c.now)) return c.error(kInitIgnored, why);
+    start.push_back(c.channel);
+  }
+  for (Channel* ch : start) ch->meas.initiate(ch->settings, c.global().rfOn, c.now, c.analyser.nextStart(c.now));
 }
 
-void abortSweep(Call& c) { c.meas.abort(c.now); }
+void initScope(Call& c) {
+  if (c.unit.query) return c.reply(c.global().initScopeAll ? "ALL" : "SING");
+  int scope;
+  if (choiceParam(c, {"ALL", "SINGle"}, scope)) c.global().initScopeAll = scope == 0;
+}
+
+void abortSweep(Call& c) { c.analyser.abort(c.now); }
 
 void triggerSource(Call& c) {
   static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
-  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.settings.trigger)]);
+  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.ch().trigger)]);
   int source;
-  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source))
-    c.settings.trigger = static_cast<TriggerSource>(source);
+  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source)) c.ch().trigger = static_cast<TriggerSource>(source);
 }
 
+// A trigger starts every channel that waits for one (TRIGger<n>: channel n only).
 void triggerNow(Call& c) {
-  if (c.meas.trigger(c.settings, c.now)) return;
-  if (c.meas.running(c.now)) return c.error(kTriggerIgnored, "a sweep is running");
-  if (c.settings.trigger == TriggerSource::External && c.meas.armed())
-    return c.error(kTriggerIgnored, "the trigger source is EXTernal");
+  if (c.channelGiven) {
+    if (c.meas().trigger(c.ch(), c.global().rfOn, c.now, c.analyser.nextStart(c.now))) return;
+  } else if (c.analyser.trigger(c.now)) {
+    return;
+  }
+  if (c.analyser.running(c.now)) return c.error(kTriggerIgnored, "a sweep is running");
+  for (const auto& ch : c.analyser.channels())
+    if (ch->settings.trigger == TriggerSource::External && ch->meas.armed())
+      return c.error(kTriggerIgnored, "the trigger source is EXTernal");
   c.error(kTriggerIgnored, "no sweep waits for a trigger");
 }
 
 constexpr CommandRow kRows[] = {
     {"INITiate#:CONTinuous", "INITIATE:CONTINUOUS", Allows::Both, 1, initContinuous, "ON|OFF|1|0"},
     {"INITiate#[:IMMediate]", "INITIATE:IMMEDIATE", Allows::Command, 0, initImmediate, ""},
+    {"INITiate#[:IMMediate]:SCOPe", "INITIATE:IMMEDIATE:SCOPE", Allows::Both, 1, initScope, "ALL|SINGle"},
     {"ABORt", "ABORT", Allows::Command, 0, abortSweep, ""},
     // A new source ends what waits for the old one, as ABORt does.
     {"TRIGger#[:SEQuence]:SOURce", "TRIGGER:SEQUENCE:SOURCE", Allows::Both, 1, triggerSource,

@@ -20,8 +20,13 @@ namespace sim {
   X(kInitIgnored, -213, "Init ignored")                   \
   X(kSettingsConflict, -221, "Settings conflict")         \
   X(kDataOutOfRange, -222, "Data out of range")           \
+  X(kExecutionError, -200, "Execution error")            \
   X(kIllegalParameterValue, -224, "Illegal parameter value") \
   X(kOutOfMemory, -225, "Out of memory")                  \
+  X(kMassStorageError, -250, "Mass storage error")        \
+  X(kDirectoryFull, -255, "Directory full")               \
+  X(kFileNameNotFound, -256, "File name not found")       \
+  X(kFileNameError, -257, "File name error")              \
   X(kQueueOverflow, -350, "Queue overflow")               \
   X(kInputBufferOverrun, -363, "Input buffer overrun")    \
   X(kQueryInterrupted, -410, "Query INTERRUPTED")        \

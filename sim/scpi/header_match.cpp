@@ -7,19 +7,33 @@
 namespace sim {
 namespace {
 
-Match matchFrom(const std::vector<PatternNode>& pat, size_t pi, const std::vector<HeaderNode>& path, size_t hi) {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// suffixes holds one entry per # node matched so far; on failure it is left as it was.
+Match matchFrom(const std::vector<PatternNode>& pat, size_t pi, const std::vector<HeaderNode>& path, size_t hi,
+                std::vector<int>& suffixes) {
   if (pi == pat.size()) return hi == path.size() ? Match::Yes : Match::No;
   const PatternNode& n = pat[pi];
   Match result = Match::No;
+  const size_t mark = suffixes.size();
   if (hi < path.size()) {
     std::string m = ascii::upperCase(path[hi].mnemonic);
     if (m == n.longForm || m == n.shortForm) {
-      result = matchFrom(pat, pi + 1, path, hi + 1);
-      if (result == Match::Yes && path[hi].suffix >= 0 && (!n.suffix || path[hi].suffix != 1))
-        result = Match::BadSuffix;
+      if (n.suffix) suffixes.push_back(path[hi].suffix);
+      result = matchFrom(pat, pi + 1, path, hi + 1, suffixes);
+      const int given = path[hi].suffix;
+      if (result == Match::Yes && given >= 0) {
+        const bool inRange = n.suffix && given >= 1 && (n.maxSuffix == 0 || given <= n.maxSuffix);
+        if (!inRange) result = Match::BadSuffix;
+      }
+      if (result == Match::No) suffixes.resize(mark);
     }
   }
-  if (result == Match::No && n.optional) result = matchFrom(pat, pi + 1, path, hi);
+  if (result == Match::No && n.optional) {
+    if (n.suffix) suffixes.push_back(-1);
+    result = matchFrom(pat, pi + 1, path, hi, suffixes);
+    if (result == Match::No) suffixes.resize(mark);
+  }
   return result;
 }
 
@@ -43,6 +57,7 @@ std::vector<PatternNode> compilePattern(std::string_view pattern) {
     if (i < pattern.size() && pattern[i] == '#') {
       n.suffix = true;
       ++i;
+      while (i < pattern.size() && isDigit(pattern[i])) n.maxSuffix = n.maxSuffix * 10 + (pattern[i++] - '0');
     }
     if (i < pattern.size() && pattern[i] == ']') ++i;
     nodes.push_back(std::move(n));
@@ -50,8 +65,21 @@ std::vector<PatternNode> compilePattern(std::string_view pattern) {
   return nodes;
 }
 
-Match matchHeader(const std::vector<PatternNode>& pattern, const std::vector<HeaderNode>& path) {
-  return matchFrom(pattern, 0, path, 0);
+std::string displayPattern(std::string_view pattern) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    out += pattern[i];
+    if (pattern[i] == '#')
+      while (i + 1 < pattern.size() && isDigit(pattern[i + 1])) ++i;
+  }
+  return out;
+}
+
+HeaderMatch matchHeader(const std::vector<PatternNode>& pattern, const std::vector<HeaderNode>& path) {
+  HeaderMatch m;
+  m.match = matchFrom(pattern, 0, path, 0, m.suffixes);
+  if (m.match != Match::Yes) m.suffixes.clear();
+  return m;
 }
 
 }  // namespace sim

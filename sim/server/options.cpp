@@ -60,6 +60,9 @@ std::string usage() {
          "                         per sweep for each S-parameter, so every read of a held sweep\n"
          "                         gives the same trace\n"
          "  --seed N               seed of the noise, a whole number (default 1)\n"
+         "  --storage DIR          keep the MMEMory file store in DIR (made if missing), so that its\n"
+         "                         files outlive vnasim; by default the store is in memory, private\n"
+         "                         to this vnasim and gone when it ends\n"
          "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
          "                         default each receive is acknowledged at once, so that a client\n"
          "                         with Nagle's algorithm on does not wait 40 ms per query)\n"
@@ -171,6 +174,14 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "unknown --dut " + std::string(v) +
                 ": name a built-in device (series-rlc, parallel-rlc, open, short, match, through, band-pass) or a "
                 ".s1p/.s2p file";
+        return false;
+      }
+    } else if (a == "--storage") {
+      if (!value(v)) return false;
+      std::string why;
+      o.config.store = FileStore::inDirectory(std::string(v), why);
+      if (!o.config.store) {
+        error = "--storage " + why;
         return false;
       }
     } else if (a == "--noise") {

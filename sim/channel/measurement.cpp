@@ -1,18 +1,17 @@
-#include "analyser/measurement.h"
+#include "channel/measurement.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "analyser/averaging.h"
-#include "analyser/status_registers.h"
-#include "analyser/trace_formats.h"
+#include "channel/averaging.h"
+#include "channel/trace_formats.h"
 
 namespace sim {
 namespace {
 
 double sigmaOf(double noiseDb) { return std::pow(10.0, noiseDb / 20.0) / std::sqrt(2.0); }
 
-bool sweepsOnTrigger(const Settings& s) { return s.trigger != TriggerSource::Immediate; }
+bool sweepsOnTrigger(const ChannelSettings& s) { return s.trigger != TriggerSource::Immediate; }
 
 std::vector<double> frequencyAxis(double startHz, double stopHz, int points, bool logSweep) {
   std::vector<double> f(static_cast<size_t>(std::max(points, 0)));
@@ -31,41 +30,48 @@ Measurement::Measurement(std::shared_ptr<const DeviceModel> device, const Measur
       noiseSigma_(config.noiseDb == 0 ? 0.0 : sigmaOf(config.noiseDb)),
       rng_(config.seed) {}
 
-double minimumSweepTime(const Settings& s) {
+double minimumSweepTime(const ChannelSettings& s) {
   return s.points * (1.0 / s.ifBandwidthHz + Measurement::kSettlingPerPointS);
 }
 
-double sweepTime(const Settings& s) {
+double sweepTime(const ChannelSettings& s) {
   const double shortest = minimumSweepTime(s);
   return s.sweepTimeAuto ? shortest : std::max(s.sweepTimeS, shortest);
 }
 
-void Measurement::startSweep(const Settings& s, double now) {
+void Measurement::startSweep(const ChannelSettings& s, bool rfOn, double startAt) {
+  // The sweeps that completed before are measured first: no sweep is lost to the average because
+  // nobody read it before the next began.
+  if (pendingTake_) take(sweeping_, sweepingCount_, s.effectiveAverageCount(), doneAt_);
   sweepingCount_ = s.sweepCount;
-  doneAt_ = now + sweepingCount_ * sweepDuration(s);
-  sweeping_ = planOf(s);
+  doneAt_ = startAt + sweepingCount_ * sweepDuration(s);
+  sweeping_ = planOf(s, rfOn);
   pendingTake_ = true;
   armed_ = false;
   ++events_;
 }
 
-bool Measurement::initiate(const Settings& s, double now) {
+bool Measurement::initiate(const ChannelSettings& s, bool rfOn, double now, double startAt) {
   if (pending(now)) return false;
   if (sweepsOnTrigger(s)) {
     armed_ = true;
     ++events_;
   } else {
-    startSweep(s, now);
+    startSweep(s, rfOn, startAt);
   }
   return true;
 }
 
-bool Measurement::trigger(const Settings& s, double now) {
+bool Measurement::waitsForTrigger(const ChannelSettings& s, double now) const {
   if (running(now)) return false;
   const bool waiting = armed_ || (s.continuous && sweepsOnTrigger(s));
   // No trigger input: an EXTernal source is never fired by a remote trigger.
-  if (!waiting || s.trigger == TriggerSource::External) return false;
-  startSweep(s, now);
+  return waiting && s.trigger != TriggerSource::External;
+}
+
+bool Measurement::trigger(const ChannelSettings& s, bool rfOn, double now, double startAt) {
+  if (!waitsForTrigger(s, now)) return false;
+  startSweep(s, rfOn, startAt);
   return true;
 }
 
@@ -79,15 +85,14 @@ void Measurement::abort(double now) {
   ++events_;
 }
 
-int Measurement::operationCondition(const Settings& s, double now) const {
-  int c = 0;
-  // Sweeping continuously with no trigger to wait for, the analyser never stops sweeping.
-  if (running(now) || (s.continuous && !sweepsOnTrigger(s))) c |= kOperSweeping;
-  else if (armed_ || (s.continuous && sweepsOnTrigger(s))) c |= kOperWaitingForTrigger;
-  return c;
+Measurement::Activity Measurement::activity(const ChannelSettings& s, double now) const {
+  // Sweeping continuously with no trigger to wait for, the channel never stops sweeping.
+  if (running(now) || (s.continuous && !sweepsOnTrigger(s))) return Activity::Sweeping;
+  if (armed_ || (s.continuous && sweepsOnTrigger(s))) return Activity::WaitingForTrigger;
+  return Activity::Idle;
 }
 
-std::vector<double> sweepFrequencies(const Settings& s) {
+std::vector<double> sweepFrequencies(const ChannelSettings& s) {
   return frequencyAxis(s.startHz, s.stopHz, s.points, s.logSweep);
 }
 
@@ -117,35 +122,35 @@ void Measurement::take(const Plan& plan, long long sweeps, int averageCount, dou
   averaged_ = step.in;
 }
 
-const Trace4& Measurement::traces(const Settings& s, double now) {
+const Trace4& Measurement::traces(const ChannelSettings& s, bool rfOn, double now) {
   const int count = s.effectiveAverageCount();
   if (pendingTake_ && !running(now)) {
     pendingTake_ = false;
     take(sweeping_, sweepingCount_, count, doneAt_);
   }
-  const bool stale = !(held_ == planOf(s)) || traces_[0].size() != static_cast<size_t>(s.points);
+  const bool stale = !(held_ == planOf(s, rfOn)) || traces_[0].size() != static_cast<size_t>(s.points);
   // Sweeping continuously, the traces are renewed once per sweep: every sweep time that has
   // passed is one more sweep. Without noise a new sweep of the same plan would give the same
   // values, so it is not taken again. Triggered sweeps are taken when they complete, above.
-  const bool noisy = noiseSigma_ > 0 || !s.rfOn;
+  const bool noisy = noiseSigma_ > 0 || !rfOn;
   const double duration = sweepDuration(s);
   if (stale) {
-    take(planOf(s), 1, count, now);
+    take(planOf(s, rfOn), 1, count, now);
   } else if (s.continuous && !sweepsOnTrigger(s) && noisy && now >= heldAt_ + duration) {
     const long long sweeps = duration > 0 ? static_cast<long long>((now - heldAt_) / duration) : 1;
-    take(planOf(s), sweeps, count, duration > 0 ? heldAt_ + static_cast<double>(sweeps) * duration : now);
+    take(planOf(s, rfOn), sweeps, count, duration > 0 ? heldAt_ + static_cast<double>(sweeps) * duration : now);
   }
   return traces_;
 }
 
-DataReply readTrace(const Settings& s, Measurement& meas, bool formatted, double now) {
-  const Trace* selected = s.selectedTrace();
-  const std::vector<std::complex<double>>& trace = meas.traces(s, now)[selected->parameter];
-  DataReply d{{}, 2, s.format, s.swapped};
+DataReply readTrace(const ChannelSettings& s, const Trace& selected, Measurement& meas, bool rfOn, bool formatted,
+                    double now) {
+  const std::vector<std::complex<double>>& trace = meas.traces(s, rfOn, now)[selected.parameter];
+  DataReply d;
   if (formatted) {
-    d.valuesPerPoint = valuesPerPoint(selected->format);
-    const bool delay = selected->format == DisplayFormat::GroupDelay;  // the only format that needs the axis
-    d.values = formatTrace(trace, delay ? sweepFrequencies(s) : std::vector<double>{}, selected->format);
+    d.valuesPerPoint = valuesPerPoint(selected.format);
+    const bool delay = selected.format == DisplayFormat::GroupDelay;  // the only format that needs the axis
+    d.values = formatTrace(trace, delay ? sweepFrequencies(s) : std::vector<double>{}, selected.format);
     return d;
   }
   d.values.reserve(trace.size() * 2);

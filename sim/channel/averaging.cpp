@@ -1,4 +1,4 @@
-#include "analyser/averaging.h"
+#include "channel/averaging.h"
 
 #include <algorithm>
 #include <cmath>

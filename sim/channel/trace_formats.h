@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/settings.h"
+#include "channel/channel_settings.h"
 
 namespace sim {
 

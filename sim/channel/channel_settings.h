@@ -1,11 +1,13 @@
 #pragma once
-// The analyser's settings: what *RST sets and the commands change. Plain data; the rules that
-// couple the values live in the command handlers.
+// One channel's settings: its stimulus (frequencies, points, sweep type), receiver (IF bandwidth,
+// averaging), source power, trigger and sweep settings, and its traces with their markers. What
+// *RST sets for a new channel and the channel-numbered commands change. Plain data; the rules
+// that couple the values live in the command handlers.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "devices/device_model.h"
-#include "scpi/block_encoding.h"
 
 namespace sim {
 
@@ -13,10 +15,25 @@ namespace sim {
 enum class DisplayFormat { LogMagnitude, LinearMagnitude, Phase, UnwrappedPhase, Real, Imaginary, Swr, Smith, Polar,
                            GroupDelay };
 
+// A marker on a trace: a stimulus value whose response is read in the trace's display format.
+struct Marker {
+  bool on = false;
+  double xHz = 0;            // where it stands; placed at the sweep's centre when first switched on
+  bool placed = false;       // xHz has been set (by a command or a search)
+  double target = 0;         // TARGet searches look for this value, in the display format's unit
+  double bandwidthDb = 3;    // BFILter searches: the drop from the maximum that bounds the band
+  bool bandFilter = false;   // the last search was BFILter: BWIDth:DATA? reads the band anew
+  bool operator==(const Marker&) const = default;
+};
+
+constexpr int kMarkersPerTrace = 10;
+
 struct Trace {
   std::string name;
   SParameter parameter = kS11;
   DisplayFormat format = DisplayFormat::LogMagnitude;
+  std::array<Marker, kMarkersPerTrace> markers{};
+  bool operator==(const Trace&) const = default;
 };
 
 // Where the trigger that starts an armed sweep comes from. BUS: *TRG or TRIGger:IMMediate;
@@ -24,11 +41,13 @@ struct Trace {
 // EXTernal: the trigger input, which vnasim does not have, so an armed sweep waits until ABORt.
 enum class TriggerSource { Immediate, Bus, Manual, External };
 
-// Traces defined at once, as analysers bound them: enough for any measurement set-up, and a
-// catalogue that stays small (names are at most 64 characters).
+// Traces defined at once over all channels, as analysers bound them: enough for any measurement
+// set-up, and a catalogue that stays small (names are at most 64 characters).
 constexpr size_t kMaxTraces = 256;
 
-struct Settings {
+struct ChannelSettings {
+  int number = 1;
+  std::string name;  // "Ch<n>" until CONFigure:CHANnel<n>:NAME changes it
   double startHz = 0, stopHz = 0;
   int points = 0;
   double ifBandwidthHz = 0;
@@ -38,22 +57,21 @@ struct Settings {
   TriggerSource trigger = TriggerSource::Immediate;
   bool sweepTimeAuto = true;  // the shortest time points and IF bandwidth allow
   double sweepTimeS = 0;      // the time asked for with AUTO off; never below that shortest
-  bool rfOn = true;           // OUTPut:STATe
-  bool displayOn = true;      // DISPlay:ENABle: kept, and shown nowhere
   bool averaging = false;
   int averageCount = 0;
   int sweepCount = 0;  // sweeps of one INITiate
-  DataFormat format = DataFormat::Ascii;
-  bool swapped = true;  // least significant byte first
-  std::vector<Trace> traces;  // at most kMaxTraces
+  std::vector<Trace> traces;
   std::string selected;
 
-  void reset();  // the *RST state
+  // The state of a new channel n (channel 1 also holds Trc1, S11, after *RST).
+  static ChannelSettings fresh(int n);
   // The selected trace; null when none is.
   const Trace* selectedTrace() const;
   Trace* selectedTrace();
+  const Trace* findTrace(const std::string& traceName) const;
   // What one averaging step weighs: 1 with averaging off.
   int effectiveAverageCount() const { return averaging ? averageCount : 1; }
+  bool operator==(const ChannelSettings&) const = default;
 };
 
 // A numeric setting's range and *RST value; MINimum, MAXimum and DEFault name them.
@@ -70,5 +88,6 @@ constexpr NumericRange kPowerRange{-80, 20, 0};
 constexpr double kMaxSweepTimeS = 86400;
 constexpr NumericRange kAverageCountRange{1, 10000, 16};
 constexpr NumericRange kSweepCountRange{1, 10000, 1};
+constexpr NumericRange kMarkerBandwidthRange{0.01, 200, 3};
 
 }  // namespace sim

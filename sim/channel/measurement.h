@@ -1,8 +1,9 @@
 #pragma once
-// The measuring part of the analyser, below the command handlers: the device under test, the
+// A channel's measuring part, below the command handlers: the device under test, the channel's
 // sweep in progress and the traces it holds. One sweep measures all four S-parameters (every
 // trace of the channel is swept together), each with its own noise. A sweep's noise is drawn
-// once, when it completes, so every read of a held sweep gives the same trace.
+// once, when it completes, so every read of a held sweep gives the same trace. rfOn is the
+// analyser's RF output, which all channels share.
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "analyser/settings.h"
+#include "channel/channel_settings.h"
 #include "devices/device_model.h"
 #include "scpi/block_encoding.h"
 
@@ -24,11 +25,11 @@ struct MeasurementConfig {
 
 // How long a sweep takes on the analyser: with AUTO on, points x (1 / IF bandwidth + settling per
 // point); with AUTO off, the time asked for, but never less than that.
-double minimumSweepTime(const Settings& s);
-double sweepTime(const Settings& s);
+double minimumSweepTime(const ChannelSettings& s);
+double sweepTime(const ChannelSettings& s);
 
 // The frequency of each point: evenly spaced, or geometrically for a LOGarithmic sweep.
-std::vector<double> sweepFrequencies(const Settings& s);
+std::vector<double> sweepFrequencies(const ChannelSettings& s);
 
 using Trace4 = std::array<std::vector<std::complex<double>>, kSParameterCount>;
 
@@ -37,15 +38,18 @@ class Measurement {
   Measurement(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config);
 
   // How long vnasim takes for a sweep: the analyser's sweep time x the configured scale.
-  double sweepDuration(const Settings& s) const { return config_.sweepTimeScale * sweepTime(s); }
+  double sweepDuration(const ChannelSettings& s) const { return config_.sweepTimeScale * sweepTime(s); }
 
   // INITiate in single-sweep mode: with the trigger source IMMediate the sweeps (SWEep:COUNt of
   // them) start now; otherwise they are armed and wait for a trigger. False, and nothing
   // changes, when sweeps are already armed or running.
-  bool initiate(const Settings& s, double now);
+  // startAt (>= now) delays the start, for channels swept one after another.
+  bool initiate(const ChannelSettings& s, bool rfOn, double now, double startAt);
   // A trigger (*TRG, TRIGger:IMMediate): starts the armed sweeps, or in continuous mode with a
   // BUS or MANual source the next one. False when nothing waits for it.
-  bool trigger(const Settings& s, double now);
+  bool trigger(const ChannelSettings& s, bool rfOn, double now, double startAt);
+  // Whether a trigger would start a sweep now.
+  bool waitsForTrigger(const ChannelSettings& s, double now) const;
   // Ends running sweeps now, without a trace, and disarms; nothing when neither.
   void abort(double now);
   bool running(double now) const { return now < doneAt_; }
@@ -55,15 +59,18 @@ class Measurement {
   double completesAt() const { return doneAt_; }
   // Counts sweep starts, arms and aborts, so that waiters elsewhere know to look again.
   std::uint64_t events() const { return events_; }
-  // The OPERation condition now: sweeping, waiting for a trigger.
-  int operationCondition(const Settings& s, double now) const;
+  // What the channel does now, for the OPERation condition: sweeping, or waiting for a trigger.
+  enum class Activity { Idle, Sweeping, WaitingForTrigger };
+  Activity activity(const ChannelSettings& s, double now) const;
   // AVERage:CLEar: the next sweep starts the average afresh.
   void clearAverage() { averaged_ = 0; }
 
   // The traces to read, S11 S21 S12 S22: in single-sweep mode what the last sweeps left (taken
   // now if they no longer fit the settings); in continuous mode the latest, renewed each sweep
   // time. With averaging on, the running mean of the sweeps.
-  const Trace4& traces(const Settings& s, double now);
+  const Trace4& traces(const ChannelSettings& s, bool rfOn, double now);
+  // Sweeps in the running average of the traces held (AVERage:COUNt:CURRent?).
+  int averagedSweeps() const { return averaged_; }
 
   static constexpr double kSettlingPerPointS = 20e-6;
   // With the RF output off the receiver sees only its own noise, at this level.
@@ -77,8 +84,8 @@ class Measurement {
     bool rfOn = true;
     bool operator==(const Plan&) const = default;
   };
-  static Plan planOf(const Settings& s) { return {s.startHz, s.stopHz, s.points, s.logSweep, s.rfOn}; }
-  void startSweep(const Settings& s, double now);
+  static Plan planOf(const ChannelSettings& s, bool rfOn) { return {s.startHz, s.stopHz, s.points, s.logSweep, rfOn}; }
+  void startSweep(const ChannelSettings& s, bool rfOn, double startAt);
   // Measures `sweeps` sweeps of the plan into the held traces, averaged with averageCount.
   void take(const Plan& plan, long long sweeps, int averageCount, double now);
 
@@ -98,8 +105,10 @@ class Measurement {
   Trace4 traces_;
 };
 
-// The selected trace as a data query sends it: SDATA as real and imaginary part per point, FDATA
-// in the trace's display format. Needs a selected trace.
-DataReply readTrace(const Settings& s, Measurement& meas, bool formatted, double now);
+// A trace as a data query sends it: SDATA as real and imaginary part per point, FDATA in the
+// trace's display format.
+// The values only (no data format): FDATA as formatTrace gives them, SDATA as re, im per point.
+DataReply readTrace(const ChannelSettings& s, const Trace& trace, Measurement& meas, bool rfOn, bool formatted,
+                    double now);
 
 }  // namespace sim

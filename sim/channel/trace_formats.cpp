@@ -1,4 +1,4 @@
-#include "analyser/trace_formats.h"
+#include "channel/trace_formats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,294 @@
+#include "analyser/state_file.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace sim {
+namespace {
+
+// ---- writing -------------------------------------------------------------------------------------
+
+class Writer {
+ public:
+  Writer& tag(const char* t) {
+    if (!text_.empty()) text_ += '\n';
+    text_ += t;
+    return *this;
+  }
+  Writer& num(double v) {
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return put(std::string(buffer, r.ptr));
+  }
+  Writer& whole(long long v) { return put(std::to_string(v)); }
+  Writer& flag(bool v) { return put(v ? "1" : "0"); }
+  // Strings in quotes, every byte but letters, digits and "-_." as %XX, so that no token has a
+  // space in it.
+  Writer& str(const std::string& s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (unsigned char c : s) {
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') out += static_cast<char>(c);
+      else out += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+    return put(out + "\"");
+  }
+  std::string take() { return std::move(text_) + "\n"; }
+
+ private:
+  Writer& put(const std::string& token) {
+    text_ += ' ';
+    text_ += token;
+    return *this;
+  }
+  std::string text_;
+};
+
+// ---- reading -------------------------------------------------------------------------------------
+
+struct Bad {
+  std::string what;
+};
+
+// The tokens of one line, taken in order; each take checks what it reads.
+class Fields {
+ public:
+  explicit Fields(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size()) {
+      const size_t space = line.find(' ', i);
+      const size_t end = space == std::string_view::npos ? line.size() : space;
+      if (end == i) throw Bad{"two spaces in a row"};
+      tokens_.push_back(line.substr(i, end - i));
+      i = end + 1;
+      if (space != std::string_view::npos && i == line.size()) throw Bad{"a space at the end of the line"};
+    }
+  }
+  std::string_view tag() { return next("a record"); }
+  double num(double min, double max) {
+    std::string_view t = next("a number");
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v)) throw Bad{"not a number: " + std::string(t)};
+    if (v < min || v > max) throw Bad{"out of range: " + std::string(t)};
+    return v;
+  }
+  int whole(int min, int max) {
+    std::string_view t = next("a whole number");
+    int v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) throw Bad{"not a whole number: " + std::string(t)};
+    if (v < min || v > max) throw Bad{"out of range: " + std::string(t)};
+    return v;
+  }
+  bool flag() { return whole(0, 1) == 1; }
+  std::string str(size_t maxBytes) {
+    std::string_view t = next("a string");
+    if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw Bad{"not a string: " + std::string(t)};
+    std::string out;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+      if (t[i] != '%') {
+        out += t[i];
+        continue;
+      }
+      if (i + 3 >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[i + 1])) ||
+          !std::isxdigit(static_cast<unsigned char>(t[i + 2])))
+        throw Bad{"a bad escape in " + std::string(t)};
+      out += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    }
+    if (out.size() > maxBytes) throw Bad{"a string too long"};
+    return out;
+  }
+  void end() {
+    if (next_ != tokens_.size()) throw Bad{"more values than the record has"};
+  }
+
+ private:
+  std::string_view next(const char* what) {
+    if (next_ >= tokens_.size()) throw Bad{std::string("missing ") + what};
+    return tokens_[next_++];
+  }
+  std::vector<std::string_view> tokens_;
+  size_t next_ = 0;
+};
+
+constexpr size_t kMaxNameBytes = 64;
+constexpr double kLargest = 1e300;  // a finite value of no particular bound
+
+std::string traceName(Fields& f) {
+  std::string name = f.str(kMaxNameBytes);
+  if (name.empty()) throw Bad{"an empty trace name"};
+  return name;
+}
+
+void readChannel(Fields& f, ChannelSettings& s) {
+  s.number = f.whole(1, kMaxChannels);
+  s.name = f.str(kMaxNameBytes);
+  if (s.name.empty()) throw Bad{"an empty channel name"};
+  s.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
+  s.stopHz = f.num(s.startHz, kFrequencyRange.max);
+  s.points = f.whole(static_cast<int>(kPointsRange.min), static_cast<int>(kPointsRange.max));
+  s.ifBandwidthHz = f.num(kBandwidthRange.min, kBandwidthRange.max);
+  s.powerDbm = f.num(kPowerRange.min, kPowerRange.max);
+  s.continuous = f.flag();
+  s.logSweep = f.flag();
+  s.trigger = static_cast<TriggerSource>(f.whole(0, 3));
+  s.sweepTimeAuto = f.flag();
+  s.sweepTimeS = f.num(0, kMaxSweepTimeS);
+  s.averaging = f.flag();
+  s.averageCount = f.whole(static_cast<int>(kAverageCountRange.min), static_cast<int>(kAverageCountRange.max));
+  s.sweepCount = f.whole(static_cast<int>(kSweepCountRange.min), static_cast<int>(kSweepCountRange.max));
+  s.selected = f.str(kMaxNameBytes);
+}
+
+void readMarker(Fields& f, Trace& t) {
+  Marker& m = t.markers[static_cast<size_t>(f.whole(1, kMarkersPerTrace) - 1)];
+  m.on = f.flag();
+  m.placed = f.flag();
+  m.xHz = f.num(0, kFrequencyRange.max);
+  m.target = f.num(-kLargest, kLargest);
+  m.bandwidthDb = f.num(kMarkerBandwidthRange.min, kMarkerBandwidthRange.max);
+  m.bandFilter = f.flag();
+}
+
+// What no single record can check: names unique and known, a channel per number, bounds on
+// counts.
+void checkWhole(const AnalyserState& s) {
+  if (s.channels.empty()) throw Bad{"no channel"};
+  std::set<std::string> traces;
+  std::set<int> channels;
+  for (const ChannelSettings& ch : s.channels) {
+    if (!channels.insert(ch.number).second) throw Bad{"channel " + std::to_string(ch.number) + " twice"};
+    for (const Trace& t : ch.traces)
+      if (!traces.insert(t.name).second) throw Bad{"trace " + t.name + " twice"};
+    if (!ch.selected.empty() && !ch.findTrace(ch.selected)) throw Bad{"selected trace " + ch.selected + " unknown"};
+  }
+  if (traces.size() > kMaxTraces) throw Bad{"more than " + std::to_string(kMaxTraces) + " traces"};
+  if (!channels.count(s.global.activeChannel)) throw Bad{"the active channel does not exist"};
+  std::set<int> windows;
+  for (const DisplayWindow& w : s.global.windows) {
+    if (!windows.insert(w.number).second) throw Bad{"window " + std::to_string(w.number) + " twice"};
+    std::set<int> numbers;
+    for (const WindowTrace& t : w.traces) {
+      if (!numbers.insert(t.number).second) throw Bad{"window trace " + std::to_string(t.number) + " twice"};
+      if (!traces.count(t.trace)) throw Bad{"window trace of unknown trace " + t.trace};
+    }
+  }
+}
+
+AnalyserState parse(std::string_view text, size_t& lineNumber) {
+  AnalyserState s;
+  bool globalSeen = false, ended = false;
+  ChannelSettings* channel = nullptr;
+  Trace* trace = nullptr;
+  DisplayWindow* window = nullptr;
+  lineNumber = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    ++lineNumber;
+    const size_t lf = text.find('\n', i);
+    if (lf == std::string_view::npos) throw Bad{"the last line has no line end"};
+    std::string_view line = text.substr(i, lf - i);
+    i = lf + 1;
+    if (ended) throw Bad{"a line after the end"};
+    Fields f(line);
+    const std::string_view tag = f.tag();
+    if (lineNumber == 1) {
+      if (tag != kStateFileMagic) throw Bad{"not a vnasim state file"};
+      const int version = f.whole(1, 1000000);
+      if (version > kStateFileVersion) throw Bad{"a state file of version " + std::to_string(version) + ", newer than this vnasim reads"};
+      if (version != kStateFileVersion) throw Bad{"a state file of unknown version " + std::to_string(version)};
+    } else if (tag == "global" && !globalSeen) {
+      GlobalSettings& g = s.global;
+      g.format = static_cast<DataFormat>(f.whole(0, 2));
+      g.swapped = f.flag();
+      g.rfOn = f.flag();
+      g.displayOn = f.flag();
+      g.displayUpdate = f.flag();
+      g.activeChannel = f.whole(1, kMaxChannels);
+      g.initScopeAll = f.flag();
+      globalSeen = true;
+    } else if (tag == "channel" && globalSeen) {
+      if (s.channels.size() >= static_cast<size_t>(kMaxChannels)) throw Bad{"too many channels"};
+      s.channels.emplace_back();
+      channel = &s.channels.back();
+      trace = nullptr;
+      readChannel(f, *channel);
+    } else if (tag == "trace" && channel) {
+      if (channel->traces.size() >= kMaxTraces) throw Bad{"too many traces"};
+      channel->traces.emplace_back();
+      trace = &channel->traces.back();
+      trace->name = traceName(f);
+      trace->parameter = static_cast<SParameter>(f.whole(0, kSParameterCount - 1));
+      trace->format = static_cast<DisplayFormat>(f.whole(0, static_cast<int>(DisplayFormat::GroupDelay)));
+    } else if (tag == "marker" && trace) {
+      readMarker(f, *trace);
+    } else if (tag == "window" && globalSeen) {
+      if (s.global.windows.size() >= static_cast<size_t>(kMaxWindows)) throw Bad{"too many windows"};
+      s.global.windows.emplace_back();
+      window = &s.global.windows.back();
+      window->number = f.whole(1, kMaxWindows);
+      window->on = f.flag();
+    } else if (tag == "wtrace" && window) {
+      if (window->traces.size() >= static_cast<size_t>(kMaxWindowTraces)) throw Bad{"too many window traces"};
+      const int number = f.whole(1, kMaxWindowTraces);
+      window->traces.push_back({number, traceName(f)});
+    } else if (tag == "end" && globalSeen) {
+      ended = true;
+    } else {
+      throw Bad{"unexpected record " + std::string(tag.substr(0, 32))};
+    }
+    f.end();
+  }
+  if (lineNumber == 0) throw Bad{"an empty file"};
+  if (!ended) throw Bad{"the file is cut short"};
+  checkWhole(s);
+  return s;
+}
+
+}  // namespace
+
+std::string writeStateFile(const AnalyserState& state) {
+  Writer w;
+  w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
+  const GlobalSettings& g = state.global;
+  w.tag("global").whole(static_cast<int>(g.format)).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
+  w.flag(g.displayUpdate).whole(g.activeChannel).flag(g.initScopeAll);
+  for (const ChannelSettings& s : state.channels) {
+    w.tag("channel").whole(s.number).str(s.name).num(s.startHz).num(s.stopHz).whole(s.points).num(s.ifBandwidthHz);
+    w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).whole(static_cast<int>(s.trigger)).flag(s.sweepTimeAuto);
+    w.num(s.sweepTimeS).flag(s.averaging).whole(s.averageCount).whole(s.sweepCount).str(s.selected);
+    for (const Trace& t : s.traces) {
+      w.tag("trace").str(t.name).whole(t.parameter).whole(static_cast<int>(t.format));
+      for (size_t k = 0; k < t.markers.size(); ++k) {
+        const Marker& m = t.markers[k];
+        if (m == Marker{}) continue;
+        w.tag("marker").whole(static_cast<long long>(k) + 1).flag(m.on).flag(m.placed).num(m.xHz).num(m.target);
+        w.num(m.bandwidthDb).flag(m.bandFilter);
+      }
+    }
+  }
+  for (const DisplayWindow& win : g.windows) {
+    w.tag("window").whole(win.number).flag(win.on);
+    for (const WindowTrace& t : win.traces) w.tag("wtrace").whole(t.number).str(t.trace);
+  }
+  w.tag("end");
+  return w.take();
+}
+
+bool readStateFile(std::string_view text, AnalyserState& out, std::string& error) {
+  size_t lineNumber = 0;
+  try {
+    out = parse(text, lineNumber);
+    return true;
+  } catch (const Bad& bad) {
+    error = "line " + std::to_string(lineNumber) + ": " + bad.what;
+    return false;
+  }
+}
+
+}  // namespace sim

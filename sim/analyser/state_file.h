@@ -1,0 +1,22 @@
+#pragma once
+// vnasim's state files: a saved state as text, one record per line, versioned. Every value is
+// written so that it reads back exactly (shortest round-trip decimals), and reading checks every
+// value against the bounds the commands keep, so that a file can never make a state the commands
+// could not.
+#include <string>
+#include <string_view>
+
+#include "analyser/analyser_state.h"
+
+namespace sim {
+
+// The first line of a state file; a later vnasim that changes the format raises the number.
+constexpr std::string_view kStateFileMagic = "VNASIM-STATE";
+constexpr int kStateFileVersion = 1;
+
+std::string writeStateFile(const AnalyserState& state);
+// False, with "line N: what is wrong" in error and out untouched, for a file that is not a
+// state file this vnasim reads, or one that is cut short or holds a value out of bounds.
+bool readStateFile(std::string_view text, AnalyserState& out, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,60 @@
+// CONFigure:CHANnel and INSTrument: which channels exist, their names, and the active channel.
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+int channelNumber(Call& c) { return c.suffix(0); }
+
+// ON creates the channel (without traces), OFF deletes it with its traces; the last channel stays.
+void channelState(Call& c) {
+  const int n = channelNumber(c);
+  if (c.unit.query) return c.reply(flag(c.analyser.channel(n) != nullptr));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  if (on) {
+    c.analyser.addChannel(n);
+  } else if (c.analyser.channel(n) && !c.analyser.removeChannel(n, c.now)) {
+    c.error(kSettingsConflict, "channel " + std::to_string(n) + " is the only channel");
+  }
+}
+
+void channelCatalog(Call& c) {
+  std::string list;
+  for (const auto& ch : c.analyser.channels())
+    list += (list.empty() ? "" : ",") + std::to_string(ch->settings.number) + "," + ch->settings.name;
+  c.reply(quoted(list));
+}
+
+void channelName(Call& c) {
+  const int n = channelNumber(c);
+  Channel* ch = c.analyser.channel(n);
+  if (!ch) return c.error(kSettingsConflict, "no channel " + std::to_string(n));
+  if (c.unit.query) return c.reply(quoted(ch->settings.name));
+  std::string name;
+  if (stringParam(c, 0, name)) ch->settings.name = name;
+}
+
+void activeChannel(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.global().activeChannel));
+  double v;
+  if (!numberParam(c, 0, Unit::None, v)) return;
+  const long n = std::lround(v);
+  if (v != static_cast<double>(n) || n < 1 || n > kMaxChannels || !c.analyser.channel(static_cast<int>(n)))
+    return c.error(kDataOutOfRange, "no channel " + c.params()[0]);
+  c.global().activeChannel = static_cast<int>(n);
+}
+
+constexpr CommandRow kRows[] = {
+    {"CONFigure:CHANnel#16[:STATe]", "CONFIGURE:CHANNEL:STATE", Allows::Both, 1, channelState, "ON|OFF|1|0"},
+    // A suffix is allowed on CHANnel here and means nothing: the catalogue lists every channel.
+    {"CONFigure:CHANnel#999999:CATalog", "CONFIGURE:CHANNEL:CATALOG", Allows::Query, 0, channelCatalog, ""},
+    {"CONFigure:CHANnel#16:NAME", "CONFIGURE:CHANNEL:NAME", Allows::Both, 1, channelName, "'<name>'"},
+    {"INSTrument:NSELect", "INSTRUMENT:NSELECT", Allows::Both, 1, activeChannel, "<1..16>"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> channelCommands() { return kRows; }
+
+}  // namespace sim

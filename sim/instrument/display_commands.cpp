@@ -1,0 +1,89 @@
+// DISPlay:WINDow and SYSTem:DISPlay: the display set-up that scripts send before measuring.
+// vnasim draws nothing; the set-up is kept, read back and saved with the rest of the state.
+#include <algorithm>
+
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+DisplayWindow* findWindow(Call& c, int n) {
+  auto& windows = c.global().windows;
+  auto it = std::find_if(windows.begin(), windows.end(), [n](const DisplayWindow& w) { return w.number == n; });
+  return it == windows.end() ? nullptr : &*it;
+}
+
+// The window a command names; -221 when it does not exist.
+DisplayWindow* existingWindow(Call& c) {
+  DisplayWindow* w = findWindow(c, c.suffix(0));
+  if (!w) c.error(kSettingsConflict, "no window " + std::to_string(c.suffix(0)));
+  return w;
+}
+
+// ON creates the window, OFF deletes it.
+void windowState(Call& c) {
+  const int n = c.suffix(0);
+  if (c.unit.query) return c.reply(flag(findWindow(c, n) != nullptr));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  auto& windows = c.global().windows;
+  if (!on) return std::erase_if(windows, [n](const DisplayWindow& w) { return w.number == n; }), void();
+  if (findWindow(c, n)) return;
+  auto at = std::find_if(windows.begin(), windows.end(), [n](const DisplayWindow& w) { return w.number > n; });
+  windows.insert(at, DisplayWindow{n, true, {}});
+}
+
+void windowTraceFeed(Call& c) {
+  DisplayWindow* w = existingWindow(c);
+  if (!w) return;
+  const int n = c.suffix(1);
+  auto it = std::find_if(w->traces.begin(), w->traces.end(), [n](const WindowTrace& t) { return t.number >= n; });
+  if (c.unit.query) {
+    if (it == w->traces.end() || it->number != n)
+      return c.error(kSettingsConflict, "window " + std::to_string(w->number) + " has no trace " + std::to_string(n));
+    return c.reply(quoted(it->trace));
+  }
+  std::string name;
+  if (!stringParam(c, 0, name)) return;
+  if (!c.analyser.channelOfTrace(name)) return c.error(kIllegalParameterValue, "no trace " + name);
+  if (it != w->traces.end() && it->number == n) it->trace = name;
+  else w->traces.insert(it, WindowTrace{n, name});
+}
+
+void windowTraceDelete(Call& c) {
+  DisplayWindow* w = existingWindow(c);
+  if (!w) return;
+  const int n = c.suffix(1);
+  if (!std::erase_if(w->traces, [n](const WindowTrace& t) { return t.number == n; }))
+    c.error(kSettingsConflict, "window " + std::to_string(w->number) + " has no trace " + std::to_string(n));
+}
+
+void windowCatalog(Call& c) {
+  DisplayWindow* w = existingWindow(c);
+  if (!w) return;
+  std::string list;
+  for (const WindowTrace& t : w->traces) list += (list.empty() ? "" : ",") + std::to_string(t.number) + "," + t.trace;
+  c.reply(quoted(list));
+}
+
+// ONCE updates the display once and leaves the setting as it is.
+void displayUpdate(Call& c) {
+  if (c.unit.query) return c.reply(flag(c.global().displayUpdate));
+  if (matchesMnemonic(c.params()[0], "ONCE")) return;
+  bool on;
+  if (booleanParam(c, on)) c.global().displayUpdate = on;
+}
+
+constexpr CommandRow kRows[] = {
+    {"DISPlay:WINDow#16[:STATe]", "DISPLAY:WINDOW:STATE", Allows::Both, 1, windowState, "ON|OFF|1|0"},
+    {"DISPlay:WINDow#16:TRACe#32:FEED", "DISPLAY:WINDOW:TRACE:FEED", Allows::Both, 1, windowTraceFeed, "'<trace>'"},
+    {"DISPlay:WINDow#16:TRACe#32:DELete", "DISPLAY:WINDOW:TRACE:DELETE", Allows::Command, 0, windowTraceDelete, ""},
+    {"DISPlay:WINDow#16:CATalog", "DISPLAY:WINDOW:CATALOG", Allows::Query, 0, windowCatalog, ""},
+    {"SYSTem:DISPlay:UPDate", "SYSTEM:DISPLAY:UPDATE", Allows::Both, 1, displayUpdate, "ON|OFF|ONCE"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> displayCommands() { return kRows; }
+
+}  // namespace sim

@@ -1,0 +1,83 @@
+#include "instrument/line_assembler.h"
+
+#include <atomic>
+#include <cctype>
+
+namespace sim {
+namespace {
+
+// Upload bytes being received, over every connection and link.
+std::atomic<std::size_t> uploadBytesHeld{0};
+
+bool reserveUpload(std::size_t n) {
+  std::size_t held = uploadBytesHeld.load();
+  do {
+    if (n > kMaxUploadBytes - held) return false;
+  } while (!uploadBytesHeld.compare_exchange_weak(held, held + n));
+  return true;
+}
+
+}  // namespace
+
+void LineAssembler::clear() {
+  line_.clear();
+  discarding_ = false;
+  quote_ = 0;
+  headerState_ = 0;
+  blockLeft_ = 0;
+  release();
+}
+
+void LineAssembler::release() {
+  uploadBytesHeld -= reserved_;
+  reserved_ = 0;
+}
+
+bool LineAssembler::uploadLine() const {
+  std::size_t i = 0;
+  while (i < line_.size() && static_cast<unsigned char>(line_[i]) <= ' ') ++i;
+  if (i < line_.size() && line_[i] == ':') ++i;
+  std::string header;
+  while (i < line_.size() && header.size() < 16 && (std::isalpha(static_cast<unsigned char>(line_[i])) || line_[i] == ':'))
+    header += static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i++])));
+  return (header == "MMEM:DATA" || header == "MMEMORY:DATA") && i < line_.size() &&
+         static_cast<unsigned char>(line_[i]) <= ' ';
+}
+
+LineAssembler::Block LineAssembler::scan(char ch) {
+  const bool digit = ch >= '0' && ch <= '9';
+  if (quote_) {
+    if (ch == quote_) quote_ = 0;  // a doubled quote leaves and enters again
+    return Block::None;
+  }
+  switch (headerState_) {
+    case 1:
+      headerState_ = 0;
+      if (digit && ch != '0') {  // #0 runs to the end of the message: no length to follow
+        digitsLeft_ = ch - '0';
+        length_ = 0;
+        headerState_ = 2;
+      }
+      return Block::None;
+    case 2:
+      if (!digit) {
+        headerState_ = 0;
+        return Block::None;
+      }
+      length_ = std::min<std::size_t>(length_ * 10 + static_cast<std::size_t>(ch - '0'), std::size_t{1} << 40);
+      if (--digitsLeft_ > 0) return Block::None;
+      headerState_ = 0;
+      if (line_.size() + length_ > max_) {
+        if (!uploadLine() || !reserveUpload(length_)) return Block::TooLong;
+        reserved_ += length_;
+      }
+      blockLeft_ = length_;
+      return Block::Started;
+    default:
+      if (ch == '\'' || ch == '"') quote_ = ch;
+      else if (ch == '#') headerState_ = 1;
+      return Block::None;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,209 @@
+// CALCulate<n>:MARKer<m>: markers on a channel's selected trace, read in the trace's display
+// format, and the searches that place them.
+#include <cmath>
+
+#include "channel/marker_search.h"
+#include "channel/trace_formats.h"
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+// The selected trace of the addressed channel; null (with -221) when none is.
+Trace* selectedTrace(Call& c) {
+  Trace* t = c.ch().selectedTrace();
+  if (!t) c.error(kSettingsConflict, "no trace selected");
+  return t;
+}
+
+// The header's marker on the selected trace, and the trace; null (with -221) without a trace.
+Marker* addressedMarker(Call& c, Trace*& t) {
+  t = selectedTrace(c);
+  return t ? &t->markers[static_cast<size_t>(c.suffix(1) - 1)] : nullptr;
+}
+
+double centreOf(const ChannelSettings& s) { return (s.startHz + s.stopHz) / 2; }
+
+void switchOn(const ChannelSettings& s, Marker& m) {
+  if (!m.placed) m.xHz = centreOf(s);
+  m.placed = true;
+  m.on = true;
+}
+
+// The trace's points as a marker reads them: the stimulus axis and the display format's values.
+// Waits (false, retryAt set) while the channel's sweep runs.
+struct TraceView {
+  std::vector<double> x;
+  std::vector<double> values;  // one or two (SMITh, POLar) per point
+  int perPoint = 1;
+  // One value per point: the value, or the magnitude of a two-valued point.
+  std::vector<double> scalar() const {
+    if (perPoint == 1) return values;
+    std::vector<double> out(x.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = std::hypot(values[2 * i], values[2 * i + 1]);
+    return out;
+  }
+  // Value k of each point.
+  std::vector<double> part(int k) const {
+    std::vector<double> out(x.size());
+    for (size_t i = 0; i < out.size(); ++i) out[i] = values[static_cast<size_t>(perPoint) * i + static_cast<size_t>(k)];
+    return out;
+  }
+};
+
+bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
+  if (c.meas().running(c.now)) {
+    c.retryAt = c.meas().completesAt();
+    return false;
+  }
+  DataReply d = readTrace(c.ch(), t, c.meas(), c.global().rfOn, formatted, c.now);
+  v.x = sweepFrequencies(c.ch());
+  v.values = std::move(d.values);
+  v.perPoint = formatted ? d.valuesPerPoint : 2;
+  return true;
+}
+
+void markerState(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (c.unit.query) return c.reply(flag(m.on));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  if (on) switchOn(c.ch(), m);
+  else m.on = false;
+}
+
+void markerX(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.ch())));
+  double x;
+  if (!numberParam(c, 0, Unit::Hertz, x)) return;
+  if (x < c.ch().startHz || x > c.ch().stopHz) return c.error(kDataOutOfRange, c.unit.text);
+  switchOn(c.ch(), m);
+  m.xHz = x;
+}
+
+void markerY(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (!m.on) return c.error(kSettingsConflict, "marker " + std::to_string(c.suffix(1)) + " is off");
+  TraceView v;
+  if (!readView(c, *t, true, v)) return;
+  std::string text;
+  for (int k = 0; k < v.perPoint; ++k) {
+    const std::optional<double> y = interpolateAt(v.x, v.part(k), m.xHz);
+    if (!y) return c.error(kSettingsConflict, "marker " + std::to_string(c.suffix(1)) + " is outside the sweep");
+    text += (k ? "," : "") + number(*y);
+  }
+  c.reply(text);
+}
+
+void markerTarget(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (c.unit.query) return c.reply(number(m.target));
+  double v;
+  if (numberParam(c, 0, Unit::None, v)) m.target = v;
+}
+
+void markerBandwidth(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (c.unit.query) return c.reply(number(m.bandwidthDb));
+  double v;
+  if (settingValue(c, Unit::None, kMarkerBandwidthRange, v)) m.bandwidthDb = v;
+}
+
+// The trace's dB magnitude, whatever its display format: the band is a property of |S|.
+bool readDb(Call& c, const Trace& t, TraceView& v) {
+  if (!readView(c, t, false, v)) return false;
+  std::vector<double> db(v.x.size());
+  for (size_t i = 0; i < db.size(); ++i) db[i] = 20 * std::log10(std::hypot(v.values[2 * i], v.values[2 * i + 1]));
+  v.values = std::move(db);
+  v.perPoint = 1;
+  return true;
+}
+
+void markerExecute(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  int kind;
+  if (!choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"}, kind)) return;
+  TraceView v;
+  if (kind == 5) {
+    if (!readDb(c, *t, v)) return;
+    std::string why;
+    if (!findPassBand(v.x, v.values, m.bandwidthDb, why)) return c.error(kExecutionError, why);
+    switchOn(c.ch(), m);
+    m.xHz = v.x[maximumPoint(v.values)];
+    m.bandFilter = true;
+    return;
+  }
+  if (!readView(c, *t, true, v)) return;
+  const std::vector<double> y = v.scalar();
+  std::optional<size_t> point;
+  if (kind == 0) point = maximumPoint(y);
+  else if (kind == 1) point = minimumPoint(y);
+  else {
+    const Search direction = kind == 2 ? Search::FromStart : kind == 3 ? Search::Right : Search::Left;
+    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.ch()));
+    if (!point) return c.error(kExecutionError, "the trace does not reach the target " + number(m.target));
+  }
+  switchOn(c.ch(), m);
+  m.xHz = v.x[*point];
+  m.bandFilter = false;
+}
+
+// Bandwidth, centre, Q, the loss at the centre (dB), lower and upper edge, from the trace as it is.
+void markerBandwidthData(Call& c) {
+  Trace* t;
+  Marker* marker = addressedMarker(c, t);
+  if (!marker) return;
+  Marker& m = *marker;
+  if (!m.bandFilter) return c.error(kSettingsConflict, "no BFILter search on marker " + std::to_string(c.suffix(1)));
+  TraceView v;
+  if (!readDb(c, *t, v)) return;
+  std::string why;
+  const std::optional<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb, why);
+  if (!b) return c.error(kExecutionError, why);
+  c.reply(number(b->bandwidth) + "," + number(b->centre) + "," + number(b->q) + "," + number(b->lossDb) + "," +
+          number(b->lower) + "," + number(b->upper));
+}
+
+void markersOff(Call& c) {
+  Trace* t = selectedTrace(c);
+  if (!t) return;
+  for (Marker& m : t->markers) m.on = false;
+}
+
+constexpr CommandRow kRows[] = {
+    {"CALCulate#:MARKer#10[:STATe]", "CALCULATE:MARKER:STATE", Allows::Both, 1, markerState, "ON|OFF|1|0"},
+    {"CALCulate#:MARKer#10:X", "CALCULATE:MARKER:X", Allows::Both, 1, markerX, "<Hz>"},
+    {"CALCulate#:MARKer#10:Y", "CALCULATE:MARKER:Y", Allows::Query, 0, markerY, ""},
+    {"CALCulate#:MARKer#10:TARGet", "CALCULATE:MARKER:TARGET", Allows::Both, 1, markerTarget, "<value>"},
+    {"CALCulate#:MARKer#10:BWIDth", "CALCULATE:MARKER:BWIDTH", Allows::Both, 1, markerBandwidth, "<dB>",
+     &kMarkerBandwidthRange},
+    {"CALCulate#:MARKer#10:BWIDth:DATA", "CALCULATE:MARKER:BWIDTH:DATA", Allows::Query, 0, markerBandwidthData, ""},
+    {"CALCulate#:MARKer#10:FUNCtion:EXECute", "CALCULATE:MARKER:FUNCTION:EXECUTE", Allows::Command, 1, markerExecute,
+     "MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
+    {"CALCulate#:MARKer#10:AOFF", "CALCULATE:MARKER:AOFF", Allows::Command, 0, markersOff, ""},
+};
+
+}  // namespace
+
+std::span<const CommandRow> markerCommands() { return kRows; }
+
+}  // namespace sim

@@ -1,0 +1,146 @@
+// MMEMory: the file store. State files, Touchstone export of a channel, and files moved to and
+// from a client whole. Every name is checked before anything is touched (-257); nothing is ever
+// half-written.
+#include <cmath>
+
+#include "analyser/state_file.h"
+#include "devices/touchstone_writer.h"
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+// The store's result as an error in the queue; true when it went well.
+bool storeOk(Call& c, const FileStore::Result& r) {
+  switch (r.status) {
+    case FileStore::Status::Ok: return true;
+    case FileStore::Status::BadName: c.error(kFileNameError, r.detail); break;
+    case FileStore::Status::NotFound: c.error(kFileNameNotFound, r.detail); break;
+    case FileStore::Status::Full: c.error(kDirectoryFull, r.detail); break;
+    case FileStore::Status::Failed: c.error(kMassStorageError, r.detail); break;
+  }
+  return false;
+}
+
+constexpr NumericRange kStateNumberRange{1, 1, 1};
+
+// <n>,'<file>': n names the state; an analyser with one state per file takes 1.
+bool stateFileParams(Call& c, std::string& file) {
+  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text), false;
+  double n;
+  if (!numberParam(c, 0, Unit::None, n)) return false;
+  if (n != 1) return c.error(kDataOutOfRange, c.unit.text), false;
+  return fileNameParam(c, 1, file);
+}
+
+void storeState(Call& c) {
+  std::string file;
+  if (stateFileParams(c, file)) storeOk(c, c.store.write(file, writeStateFile(c.analyser.state())));
+}
+
+void loadState(Call& c) {
+  std::string file, text, why;
+  if (!stateFileParams(c, file) || !storeOk(c, c.store.read(file, text))) return;
+  AnalyserState state;
+  if (!readStateFile(text, state, why)) return c.error(kMassStorageError, file + ": " + why);
+  c.analyser.restore(state, c.now);
+}
+
+// The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection
+// (S11 or S22), else .s2p; a .s2p may always be asked for.
+void storeTouchstone(Call& c) {
+  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
+  double n;
+  if (!numberParam(c, 0, Unit::None, n)) return;
+  Channel* ch = n == std::floor(n) && std::abs(n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(n)) : nullptr;
+  if (!ch) return c.error(kDataOutOfRange, "no channel " + c.params()[0]);
+  std::string file;
+  if (!fileNameParam(c, 1, file)) return;
+  std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : "";
+  for (char& e : extension) e = static_cast<char>(std::tolower(static_cast<unsigned char>(e)));
+  if (extension != ".s1p" && extension != ".s2p") return c.error(kFileNameError, "a Touchstone file name ends in .s1p or .s2p");
+  bool s11 = false, s22 = false, transmission = false;
+  for (const Trace& t : ch->settings.traces) {
+    s11 |= t.parameter == kS11;
+    s22 |= t.parameter == kS22;
+    transmission |= t.parameter == kS21 || t.parameter == kS12;
+  }
+  const int ports = extension == ".s1p" ? 1 : 2;
+  if (ports == 1 && (transmission || (s11 && s22)))
+    return c.error(kSettingsConflict, "channel " + std::to_string(ch->settings.number) + " measures two ports: name a .s2p file");
+  if (ch->meas.running(c.now)) {
+    c.retryAt = ch->meas.completesAt();
+    return;
+  }
+  const Trace4& traces = ch->meas.traces(ch->settings, c.global().rfOn, c.now);
+  const std::vector<double> f = sweepFrequencies(ch->settings);
+  std::vector<TouchstonePoint> points(f.size());
+  for (size_t i = 0; i < f.size(); ++i) {
+    points[i].frequencyHz = f[i];
+    for (int k = 0; k < kSParameterCount; ++k) points[i].s[static_cast<size_t>(k)] = traces[static_cast<size_t>(k)][i];
+  }
+  const std::string comment = "vnasim channel " + std::to_string(ch->settings.number);
+  storeOk(c, c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment)));
+}
+
+// Used bytes, free bytes, then "name,,size" per file.
+void catalog(Call& c) {
+  const std::vector<StoredFile> files = c.store.list();
+  std::uint64_t used = 0;
+  for (const StoredFile& f : files) used += f.size;
+  std::string text = std::to_string(used) + "," + std::to_string(used < kMaxStoreBytes ? kMaxStoreBytes - used : 0);
+  for (const StoredFile& f : files) text += "," + quoted(f.name + ",," + std::to_string(f.size));
+  c.reply(text);
+}
+
+void deleteFile(Call& c) {
+  std::string file;
+  if (fileNameParam(c, 0, file)) storeOk(c, c.store.remove(file));
+}
+
+// A definite-length block (#<digits><length><bytes>) or an indefinite one (#0<bytes>, to the end
+// of the message).
+bool blockParam(Call& c, size_t i, std::string_view& bytes) {
+  const std::string& p = c.params()[i];
+  if (p.size() < 2 || p[0] != '#' || p[1] < '0' || p[1] > '9') return c.error(kDataTypeError, "not a block"), false;
+  const size_t digits = static_cast<size_t>(p[1] - '0');
+  if (digits == 0) {
+    bytes = std::string_view(p).substr(2);
+    return true;
+  }
+  // The line's parser has checked the header and that the length fits; white space may follow.
+  const size_t length = std::stoull(p.substr(2, digits));
+  bytes = std::string_view(p).substr(2 + digits, length);
+  return true;
+}
+
+void fileData(Call& c) {
+  std::string file;
+  if (c.unit.query) {
+    std::string bytes;
+    if (!fileNameParam(c, 0, file) || !storeOk(c, c.store.read(file, bytes))) return;
+    if (!roomForReply(c, bytes.size() + 16)) return;
+    const std::string length = std::to_string(bytes.size());
+    return c.replyData("#" + std::to_string(length.size()) + length + bytes);
+  }
+  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
+  std::string_view bytes;
+  if (fileNameParam(c, 0, file) && blockParam(c, 1, bytes)) storeOk(c, c.store.write(file, bytes));
+}
+
+constexpr CommandRow kRows[] = {
+    {"MMEMory:STORe:STATe", "MMEMORY:STORE:STATE", Allows::Command, -1, storeState, "1,'<file>'"},
+    {"MMEMory:LOAD:STATe", "MMEMORY:LOAD:STATE", Allows::Command, -1, loadState, "1,'<file>'"},
+    {"MMEMory:STORe:TRACe:CHANnel", "MMEMORY:STORE:TRACE:CHANNEL", Allows::Command, -1, storeTouchstone,
+     "<channel>,'<file>.s1p|.s2p'"},
+    {"MMEMory:CATalog", "MMEMORY:CATALOG", Allows::Query, 0, catalog, ""},
+    {"MMEMory:DELete", "MMEMORY:DELETE", Allows::Command, 1, deleteFile, "'<file>'"},
+    {"MMEMory:DATA", "MMEMORY:DATA", Allows::Both, -1, fileData, "'<file>',<block>", nullptr, false, nullptr, 1,
+     "'<file>'"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> memoryCommands() { return kRows; }
+
+}  // namespace sim

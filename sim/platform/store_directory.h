@@ -1,0 +1,47 @@
+#pragma once
+// A directory that holds plain files, reached only by names within it: nothing it does follows a
+// symbolic link or a reparse point, opens anything but a regular file, or names a path outside
+// it. Writes are whole or not at all (a temporary file, renamed over the old one). One
+// implementation file per platform. Names are checked by the caller (no separators, no "..").
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+class StoreDirectory {
+ public:
+  struct Entry {
+    std::string name;
+    std::uint64_t size = 0;
+  };
+  enum class Result { Ok, Missing, TooLarge, Failed };
+
+  // Opens the directory, creating it (one level) when it does not exist; null with the reason in
+  // error when that fails.
+  static std::unique_ptr<StoreDirectory> open(const std::string& path, std::string& error);
+  ~StoreDirectory();
+  StoreDirectory(const StoreDirectory&) = delete;
+  StoreDirectory& operator=(const StoreDirectory&) = delete;
+
+  // The regular files in it (not directories, links or devices).
+  std::vector<Entry> list() const;
+  // A regular file's bytes, up to maxBytes (TooLarge beyond); Missing for anything else.
+  Result read(const std::string& name, std::size_t maxBytes, std::string& out) const;
+  // Replaces the file (or makes it) with these bytes; on failure the old file stays. detail
+  // names the cause.
+  Result write(const std::string& name, std::string_view bytes, std::string& detail);
+  // Deletes a regular file; Missing for anything else.
+  Result remove(const std::string& name);
+  // The prefix of the temporary files that writes make, which list() leaves out.
+  static constexpr std::string_view kTemporaryPrefix = ".vnasim-";
+
+ private:
+  struct Impl;
+  explicit StoreDirectory(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim

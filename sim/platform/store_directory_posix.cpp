@@ -1,0 +1,129 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/store_directory.h"
+
+namespace sim {
+
+struct StoreDirectory::Impl {
+  int fd = -1;
+};
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool isRegular(int dirFd, const std::string& name, struct stat& st) {
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+StoreDirectory::StoreDirectory(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+StoreDirectory::~StoreDirectory() {
+  if (impl_ && impl_->fd >= 0) ::close(impl_->fd);
+}
+
+std::unique_ptr<StoreDirectory> StoreDirectory::open(const std::string& path, std::string& error) {
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (impl->fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+}
+
+std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
+  std::vector<Entry> entries;
+  const int fd = ::dup(impl_->fd);
+  if (fd < 0) return entries;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return entries;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) continue;
+    entries.push_back({name, static_cast<std::uint64_t>(st.st_size)});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+StoreDirectory::Result StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
+  // O_NONBLOCK: a FIFO put there must not hold the open; it is then refused as not regular.
+  const int fd = ::openat(impl_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? Result::Missing : Result::Failed;
+  struct stat st;
+  Result r = Result::Ok;
+  if (::fstat(fd, &st) != 0) r = Result::Failed;
+  else if (!S_ISREG(st.st_mode)) r = Result::Missing;
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) r = Result::TooLarge;
+  out.clear();
+  char buffer[65536];
+  while (r == Result::Ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) r = Result::Failed;
+    if (n <= 0) break;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) r = Result::TooLarge;
+    else out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return r;
+}
+
+StoreDirectory::Result StoreDirectory::write(const std::string& name, std::string_view bytes, std::string& detail) {
+  static std::atomic<unsigned> counter{0};
+  const std::string temporary =
+      std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::openat(impl_->fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    detail = std::strerror(errno);
+    return Result::Failed;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  if (!ok) detail = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    detail = std::strerror(errno);
+  }
+  // rename replaces a link of that name, never what it points to.
+  if (ok && ::renameat(impl_->fd, temporary.c_str(), impl_->fd, name.c_str()) != 0) {
+    ok = false;
+    detail = std::strerror(errno);
+  }
+  if (!ok) ::unlinkat(impl_->fd, temporary.c_str(), 0);
+  return ok ? Result::Ok : Result::Failed;
+}
+
+StoreDirectory::Result StoreDirectory::remove(const std::string& name) {
+  struct stat st;
+  if (!isRegular(impl_->fd, name, st)) return Result::Missing;
+  return ::unlinkat(impl_->fd, name.c_str(), 0) == 0 ? Result::Ok : Result::Failed;
+}
+
+}  // namespace sim

@@ -1,0 +1,161 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/store_directory.h"
+
+namespace sim {
+
+struct StoreDirectory::Impl {
+  std::wstring path;  // ends with a backslash
+};
+
+namespace {
+
+// Names travel as UTF-8; one that is not valid UTF-8 names no file.
+bool toWide(std::string_view s, std::wstring& out) {
+  out.clear();
+  if (s.empty()) return true;
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) return false;
+  out.resize(static_cast<size_t>(n));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return true;
+}
+
+std::string toUtf8(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+constexpr DWORD kNotAPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+bool isPlainFile(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & kNotAPlainFile) == 0;
+}
+
+std::string lastError() {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
+                 sizeof text, nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+StoreDirectory::StoreDirectory(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+StoreDirectory::~StoreDirectory() = default;
+
+std::unique_ptr<StoreDirectory> StoreDirectory::open(const std::string& path, std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  if (!toWide(path, impl->path) || impl->path.empty()) {
+    error = path + ": not a directory name";
+    return nullptr;
+  }
+  if (!CreateDirectoryW(impl->path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    error = path + ": " + lastError();
+    return nullptr;
+  }
+  const DWORD a = GetFileAttributesW(impl->path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = path + ": not a directory";
+    return nullptr;
+  }
+  if (impl->path.back() != L'\\' && impl->path.back() != L'/') impl->path += L'\\';
+  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+}
+
+std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
+  std::vector<Entry> entries;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((impl_->path + L"*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return entries;
+  do {
+    if (found.dwFileAttributes & kNotAPlainFile) continue;
+    std::string name = toUtf8(found.cFileName);
+    if (name.starts_with(kTemporaryPrefix)) continue;
+    entries.push_back({name, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return entries;
+}
+
+StoreDirectory::Result StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
+  std::wstring w;
+  if (!toWide(name, w)) return Result::Missing;
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link is opened as itself, and then refused below.
+  HANDLE h = CreateFileW((impl_->path + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Result::Missing : Result::Failed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  Result r = Result::Ok;
+  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) r = Result::Failed;
+  else if (info.dwFileAttributes & kNotAPlainFile) r = Result::Missing;
+  else if (((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > maxBytes)
+    r = Result::TooLarge;
+  out.clear();
+  char buffer[65536];
+  while (r == Result::Ok) {
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) r = Result::Failed;
+    if (n == 0) break;
+    if (out.size() + n > maxBytes) r = Result::TooLarge;
+    else out.append(buffer, n);
+  }
+  CloseHandle(h);
+  return r;
+}
+
+StoreDirectory::Result StoreDirectory::write(const std::string& name, std::string_view bytes, std::string& detail) {
+  static std::atomic<unsigned> counter{0};
+  std::wstring w;
+  if (!toWide(name, w)) return Result::Failed;
+  const std::wstring target = impl_->path + w;
+  std::wstring temporary;
+  toWide(std::string(kTemporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++),
+         temporary);
+  temporary = impl_->path + temporary;
+  HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    detail = lastError();
+    return Result::Failed;
+  }
+  bool ok = true;
+  while (ok && !bytes.empty()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 20));
+    ok = WriteFile(h, bytes.data(), chunk, &n, nullptr) && n > 0;
+    bytes.remove_prefix(n);
+  }
+  ok = ok && FlushFileBuffers(h);
+  if (!ok) detail = lastError();
+  CloseHandle(h);
+  // A directory or a link of that name is not replaced.
+  if (ok && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !isPlainFile(target)) {
+    ok = false;
+    detail = "a directory or link has that name";
+  }
+  if (ok && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    detail = lastError();
+  }
+  if (!ok) DeleteFileW(temporary.c_str());
+  return ok ? Result::Ok : Result::Failed;
+}
+
+StoreDirectory::Result StoreDirectory::remove(const std::string& name) {
+  std::wstring w;
+  if (!toWide(name, w) || !isPlainFile(impl_->path + w)) return Result::Missing;
+  return DeleteFileW((impl_->path + w).c_str()) ? Result::Ok : Result::Failed;
+}
+
+}  // namespace sim
