@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analyser/averaging.h"
-#include "analyser/trace_formats.h"
+#include "channel/averaging.h"
+#include "channel/trace_formats.h"
 #include "instrument/instrument.h"
 
 namespace {

@@ -9,27 +9,14 @@
 
 #include "instrument/instrument.h"
 #include "scpi/scpi_program.h"
+#include "scpi_cases.h"
 
 namespace {
 
-std::string errorsLeft(sim::Instrument& inst) {
-  std::string all;
-  for (int i = 0; i < 20; ++i) {
-    std::string e = inst.execute("SYST:ERR?");
-    if (e == "0,\"No error\"\n") break;
-    all += e;
-  }
-  return all;
-}
+using scpi_cases::Case;
+using scpi_cases::errorsLeft;
 
-struct Case {
-  const char* name;
-  std::vector<const char*> lines;
-  const char* replies;  // everything answered, in order
-  const char* errors;   // the error queue afterwards, oldest first
-};
-
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     {"identity", {"*IDN?"}, "Simulated,VNASIM,000001,1.0\n", ""},
     {"empty lines and units do nothing", {"", "\r", ";", " ; ;*IDN?"}, "Simulated,VNASIM,000001,1.0\n", ""},
     {"long and short forms, any case",
@@ -112,7 +99,7 @@ const Case kCases[] = {
     {"unknown headers, suffixes, queries of commands",
      {"FOO:BAR 1", "SENS2:FREQ:STAR 1GHz", "INIT:IMM?", "*XYZ", "SYST:ERR:COUN 3"},
      "",
-     "-113,\"Undefined header;FOO:BAR 1\"\n-114,\"Header suffix out of range;SENS2:FREQ:STAR 1GHz\"\n"
+     "-113,\"Undefined header;FOO:BAR 1\"\n-114,\"Header suffix out of range;SENS2:FREQ:STAR 1GHz (no channel 2)\"\n"
      "-113,\"Undefined header;INIT:IMM?\"\n-113,\"Undefined header;*XYZ\"\n"
      "-113,\"Undefined header;SYST:ERR:COUN 3\"\n"},
     {"syntax errors drop the rest of the line", {"SENS:FREQ:STAR 1GHz;SW$E:POIN 5;SWE:POIN 7", "SWE:POIN?"}, "201\n",
@@ -144,18 +131,7 @@ const Case kCases[] = {
      "-113,\"Undefined header;FOO\"\n"},
 };
 
-TEST(ScpiTable, RepliesAndQueuedErrors) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    sim::SimConfig config;
-    config.sweepTimeScale = 0;
-    sim::Instrument inst(config);
-    std::string replies;
-    for (const char* line : c.lines) replies += inst.execute(line);
-    EXPECT_EQ(replies, c.replies);
-    EXPECT_EQ(errorsLeft(inst), c.errors);
-  }
-}
+TEST(ScpiTable, RepliesAndQueuedErrors) { scpi_cases::runCases(kCases); }
 
 TEST(ScpiProgram, ALineOfRelativeHeadersHoldsMemoryLinearInItsLength) {
   // Each relative unit goes one node deeper: A:B;C:D;E:F;... Paths past any command's depth are

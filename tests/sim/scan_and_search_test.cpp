@@ -1,0 +1,138 @@
+// Pure logic behind channels and markers: headers with numeric suffixes, lines with blocks, and
+// the searches markers make on a trace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "channel/marker_search.h"
+#include "instrument/line_assembler.h"
+#include "scpi/header_match.h"
+#include "scpi/scpi_program.h"
+
+namespace {
+
+TEST(HeaderMatch, SuffixesAreGivenPerNumberedNodeAndBoundedWhereThePatternSaysSo) {
+  const auto pattern = sim::compilePattern("[SENSe#]:CALCulate#:MARKer#10:X");
+  struct Case {
+    const char* header;
+    sim::Match match;
+    std::vector<int> suffixes;
+  };
+  const Case cases[] = {
+      {"CALC:MARK:X", sim::Match::Yes, {-1, -1, -1}},
+      {"SENS3:CALC2:MARK10:X", sim::Match::Yes, {3, 2, 10}},
+      {"CALC999:MARK1:X", sim::Match::Yes, {-1, 999, 1}},  // a channel number: the command layer checks it
+      {"CALC:MARK11:X", sim::Match::BadSuffix, {}},
+      {"CALC:MARK0:X", sim::Match::BadSuffix, {}},
+      {"CALC:MARK:X2", sim::Match::BadSuffix, {}},
+      {"CALC:MARK", sim::Match::No, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const sim::ParsedLine line = sim::parseProgramLine(std::string(c.header) + "?");
+    ASSERT_EQ(line.units.size(), 1u);
+    const sim::HeaderMatch m = sim::matchHeader(pattern, line.units[0].path);
+    EXPECT_EQ(m.match, c.match);
+    EXPECT_EQ(m.suffixes, c.suffixes);
+  }
+  EXPECT_EQ(sim::displayPattern("DISPlay:WINDow#16:TRACe#32:FEED"), "DISPlay:WINDow#:TRACe#:FEED");
+}
+
+struct Fed {
+  std::vector<std::string> lines;
+  int overlong = 0;
+};
+
+void feed(sim::LineAssembler& a, Fed& out, const std::string& bytes, size_t piece = 7) {
+  for (size_t i = 0; i < bytes.size(); i += piece)
+    a.feed(std::string_view(bytes).substr(i, piece), [&](std::string l) { out.lines.push_back(std::move(l)); },
+           [&] { ++out.overlong; });
+}
+
+TEST(LineAssembler, ABlockIsDataAndOnlyAnUploadMayPassTheLineLimit) {
+  sim::LineAssembler a(64);
+  Fed f;
+  feed(a, f, "X #15a\nb\nc;*IDN?\nY 'quoted #15'\n");  // an LF inside a block does not end the line
+  ASSERT_EQ(f.lines.size(), 2u);
+  EXPECT_EQ(f.lines[0], "X #15a\nb\nc;*IDN?");
+  EXPECT_EQ(f.lines[1], "Y 'quoted #15'");  // in a string, '#' starts nothing
+
+  const std::string payload(1000, '\n');
+  f = {};
+  feed(a, f, "mmem:data 'f',#41000" + payload + "\n*IDN?\n", 333);
+  ASSERT_EQ(f.lines.size(), 2u);
+  EXPECT_EQ(f.lines[0].size(), 20u + 1000u);
+  EXPECT_EQ(f.lines[1], "*IDN?");
+
+  f = {};
+  feed(a, f, "SYST:ERR #41000" + payload + "\n*IDN?\n");  // not an upload: dropped as too long
+  EXPECT_EQ(f.overlong, 1);
+  EXPECT_EQ(f.lines.back(), "*IDN?");
+}
+
+TEST(LineAssembler, UploadsBeingReceivedShareOneAllowance) {
+  sim::LineAssembler first(64), second(64);
+  Fed f1, f2;
+  const std::string header = "MMEM:DATA 'f',#8" + std::to_string(sim::kMaxUploadBytes / 2 + 1);
+  feed(first, f1, header + "abc");
+  feed(second, f2, header + "abc");
+  EXPECT_EQ(f1.overlong, 0);
+  EXPECT_EQ(f2.overlong, 1);  // the two together would pass the allowance
+  first.clear();              // the first is gone (a device clear, a closed connection)
+  f2 = {};
+  feed(second, f2, "\n" + header + "abc");
+  EXPECT_EQ(f2.overlong, 0);
+}
+
+TEST(MarkerSearch, ReadsAndSearchesAsTheTraceShows) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6};
+  const std::vector<double> y = {-10, -4, 0, -1, -6, -2};
+  EXPECT_EQ(sim::interpolateAt(x, y, 2.5), -2);
+  EXPECT_EQ(sim::interpolateAt(x, y, 6), -2);
+  EXPECT_FALSE(sim::interpolateAt(x, y, 0.9));
+  EXPECT_FALSE(sim::interpolateAt(x, y, 6.1));
+  EXPECT_EQ(sim::maximumPoint(y), 2u);
+  EXPECT_EQ(sim::minimumPoint(y), 0u);
+  EXPECT_EQ(sim::maximumPoint({1, 3, 3}), 1u);  // the first of equal extremes
+
+  struct Case {
+    double target;
+    sim::Search direction;
+    double from;
+    std::optional<size_t> point;
+  };
+  const Case cases[] = {
+      {-5, sim::Search::FromStart, 0, 1},   // -10 -> -4 passes -5 at the second point
+      {-4, sim::Search::FromStart, 0, 1},   // a point equal to the target
+      {-10, sim::Search::FromStart, 0, 0},  // the first point itself
+      {-5, sim::Search::Right, 2, 4},       // from x = 2: 0 -> -1 -> -6
+      {-5, sim::Search::Right, 2.5, 4},     // from between points
+      {-5, sim::Search::Left, 5, 3},        // from x = 5 (-6) leftwards: -1 is past the target
+      {-5, sim::Search::Left, 4.5, 3},      // from between -1 and -6: the same crossing, to the left
+      {5, sim::Search::FromStart, 0, std::nullopt},
+      {-3, sim::Search::Right, 6, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target << " from " << c.from);
+    EXPECT_EQ(sim::targetPoint(x, y, c.target, c.direction, c.from), c.point);
+  }
+}
+
+TEST(MarkerSearch, ThePassBandIsBoundedWhereTheTraceFallsByTheDropOnEitherSide) {
+  const std::vector<double> x = {100, 200, 300, 400, 500};
+  std::string why;
+  const auto band = sim::findPassBand(x, {-20, -2, -1, -2, -21}, 3, why);
+  ASSERT_TRUE(band) << why;
+  EXPECT_DOUBLE_EQ(band->lower, 100 + 100 * (16.0 / 18.0));  // -4 dB between -20 and -2
+  EXPECT_DOUBLE_EQ(band->upper, 400 + 100 * (2.0 / 19.0));
+  EXPECT_DOUBLE_EQ(band->bandwidth, band->upper - band->lower);
+  EXPECT_DOUBLE_EQ(band->centre, (band->upper + band->lower) / 2);
+  EXPECT_DOUBLE_EQ(band->q, band->centre / band->bandwidth);
+  ASSERT_LT(band->centre, 300);
+  EXPECT_NEAR(band->lossDb, -1 - (300 - band->centre) / 100, 1e-12);  // between -2 at 200 and -1 at 300
+  EXPECT_FALSE(sim::findPassBand(x, {-1, -2, -3, -4, -5}, 3, why));
+  EXPECT_NE(why.find("on the left"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// What lasts beyond a session: state files, Touchstone export, and the file store with its bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "analyser/state_file.h"
+#include "devices/touchstone.h"
+#include "devices/touchstone_writer.h"
+#include "storage/file_store.h"
+
+namespace {
+
+// A state with every kind of record, names that need escaping, and values that need all their
+// digits.
+sim::AnalyserState richState() {
+  sim::AnalyserState s = sim::AnalyserState::preset();
+  sim::ChannelSettings ch = sim::ChannelSettings::fresh(3);
+  ch.name = "Tx \"a\" 100%";
+  ch.startHz = 1e9 / 3;
+  ch.stopHz = 2.718281828459045e9;
+  ch.points = 1001;
+  ch.powerDbm = -12.345678901234567;
+  ch.continuous = false;
+  ch.logSweep = true;
+  ch.trigger = sim::TriggerSource::Bus;
+  ch.sweepTimeAuto = false;
+  ch.sweepTimeS = 0.1;
+  ch.averaging = true;
+  ch.averageCount = 7;
+  ch.sweepCount = 3;
+  ch.traces = {{"S21, it's", sim::kS21, sim::DisplayFormat::Smith, {}}, {"x", sim::kS22, sim::DisplayFormat::GroupDelay, {}}};
+  ch.traces[0].markers[9] = {true, 1.5e9 + 0.1, true, -3.0000000000000004, 6, true};
+  ch.selected = "x";
+  s.channels.push_back(ch);
+  s.global.format = sim::DataFormat::Real32;
+  s.global.swapped = false;
+  s.global.activeChannel = 3;
+  s.global.initScopeAll = false;
+  s.global.windows.push_back({16, true, {{32, "S21, it's"}, {2, "Trc1"}}});
+  return s;
+}
+
+TEST(StateFile, EverySettingReadsBackExactly) {
+  const sim::AnalyserState state = richState();
+  sim::AnalyserState back;
+  std::string error;
+  ASSERT_TRUE(sim::readStateFile(sim::writeStateFile(state), back, error)) << error;
+  EXPECT_TRUE(back == state);
+}
+
+TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
+  const std::string good = sim::writeStateFile(richState());
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"empty", "", "line 0: an empty file"},
+      {"foreign", "<?xml version=\"1.0\"?>\n", "line 1: not a vnasim state file"},
+      {"newer", replaced("VNASIM-STATE 1", "VNASIM-STATE 2"),
+       "line 1: a state file of version 2, newer than this vnasim reads"},
+      {"cut short", good.substr(0, good.rfind("end")), "the file is cut short"},
+      {"cut inside a line", good.substr(0, good.size() - 2), "the last line has no line end"},
+      {"no points", replaced(" 1001 ", " 0 "), "out of range: 0"},
+      {"stop below start", replaced("2718281828.459045", "100000"), "out of range: 100000"},
+      {"not finite", replaced("-12.345678901234567", "nan"), "not a number: nan"},
+      {"CR LF", replaced("VNASIM-STATE 1\n", "VNASIM-STATE 1\r\n"), "line 1: not a whole number"},
+      {"a field too many", replaced("\nend", " 1\nend"), "more values than the record has"},
+      {"a trace twice", replaced("\"x\" 3 9", "\"Trc1\" 3 9"), "trace Trc1 twice"},
+      {"a window trace of no trace", replaced("wtrace 2 \"Trc1\"", "wtrace 2 \"nope\""),
+       "window trace of unknown trace nope"},
+      {"a bad escape", replaced("%22a%22", "%2"), "a bad escape"},
+      {"an unknown record", replaced("\nend", "\nrm -rf /\nend"), "unexpected record rm"},
+      {"a line after the end", good + "end\n", "a line after the end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::AnalyserState untouched = sim::AnalyserState::preset();
+    std::string error;
+    EXPECT_FALSE(sim::readStateFile(c.text, untouched, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_TRUE(untouched == sim::AnalyserState::preset());
+  }
+}
+
+TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
+  std::vector<sim::TouchstonePoint> points;
+  for (int i = 0; i < 5; ++i) {
+    const double f = 1e8 + i * 2.9975e9 / 3;
+    points.push_back({f, {{{0.1 * i, -1.0 / 3}, {std::sqrt(0.5), 1e-17}, {-0.0, 0.25}, {0.9999999999999999, -i / 7.0}}}});
+  }
+  for (int ports : {1, 2}) {
+    SCOPED_TRACE(ports);
+    std::vector<sim::TouchstonePoint> back;
+    std::string error;
+    const std::string text = sim::writeTouchstone(points, ports, sim::kS22, "vnasim channel 1");
+    ASSERT_TRUE(sim::parseTouchstone(text, ports, back, error)) << error;
+    ASSERT_EQ(back.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(back[i].frequencyHz, points[i].frequencyHz);
+      if (ports == 2) EXPECT_EQ(back[i].s, points[i].s);
+      else EXPECT_EQ(back[i].s[sim::kS11], points[i].s[sim::kS22]);
+    }
+  }
+}
+
+TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
+  const std::string longest(255, 'a');
+  for (const char* ok : {"a", "trace 1.s2p", "cal-2026_12.sta", "a.b.c", "Ünïcode.txt", "comma,name", "CONSOLE"})
+    EXPECT_FALSE(sim::fileNameProblem(ok)) << ok;
+  EXPECT_FALSE(sim::fileNameProblem(longest));
+  for (std::string bad : {std::string(""), longest + "a", std::string("../a"), std::string("a/b"), std::string("a\\b"),
+                          std::string("C:a"), std::string("a:stream"), std::string(".."), std::string("a..b"),
+                          std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"), std::string(".hidden"),
+                          std::string("CON"), std::string("nul.txt"), std::string("com1"), std::string("LPT9.x"),
+                          std::string("a."), std::string("a "), std::string("a*"), std::string("a?"),
+                          std::string("<a>"), std::string("a|b"), std::string("\"a\"")})
+    EXPECT_TRUE(sim::fileNameProblem(bad)) << bad;
+}
+
+TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
+  sim::FileStore store;
+  for (size_t i = 0; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.write("f" + std::to_string(i), "x").ok());
+  EXPECT_EQ(store.write("one more", "x").status, sim::FileStore::Status::Full);
+  EXPECT_TRUE(store.write("f0", "replaced").ok());  // replacing adds no file
+  EXPECT_TRUE(store.remove("f1").ok());
+  const std::string big(sim::kMaxStoreBytes - store.usedBytes(), 'b');
+  EXPECT_TRUE(store.write("big", big).ok());
+  EXPECT_EQ(store.write("f2", "xx").status, sim::FileStore::Status::Full);  // one byte more than there is room for
+  std::string back;
+  EXPECT_TRUE(store.read("f2", back).ok());
+  EXPECT_EQ(back, "x");  // the refused write left the old file
+  EXPECT_EQ(store.usedBytes(), sim::kMaxStoreBytes);
+}
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("vnasim-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
+  TempDir root;
+  const fs::path dir = root.path / "store";
+  std::string error;
+  auto store = sim::FileStore::inDirectory(dir.string(), error);
+  ASSERT_TRUE(store) << error;
+  ASSERT_TRUE(store->write("a.txt", std::string("a\0b\nc", 5)).ok());
+  store.reset();
+  store = sim::FileStore::inDirectory(dir.string(), error);  // as after a restart
+  std::string back;
+  ASSERT_TRUE(store->read("a.txt", back).ok());
+  EXPECT_EQ(back, std::string("a\0b\nc", 5));
+  fs::create_directory(dir / "sub");
+  std::ofstream(dir / ".vnasim-1-1") << "a write that was cut short";
+  ASSERT_EQ(store->list().size(), 1u);  // neither directories nor temporary files are files of the store
+  EXPECT_EQ(store->read("sub", back).status, sim::FileStore::Status::NotFound);
+  EXPECT_EQ(store->write("sub", "x").status, sim::FileStore::Status::Failed);
+#ifndef _WIN32
+  // A link in the store to a file outside: not listed, not read, not written through, and
+  // writing that name replaces the link, not its target.
+  const fs::path outside = root.path / "secret";
+  std::ofstream(outside) << "secret";
+  fs::create_symlink(outside, dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(store->list().size(), 1u);
+  EXPECT_EQ(store->read("link", back).status, sim::FileStore::Status::NotFound);
+  EXPECT_EQ(store->read("fifo", back).status, sim::FileStore::Status::NotFound);  // and does not block
+  EXPECT_EQ(store->remove("link").status, sim::FileStore::Status::NotFound);
+  EXPECT_TRUE(store->write("link", "mine").ok());
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret");
+  EXPECT_FALSE(fs::is_symlink(dir / "link"));
+#endif
+}
+
+}  // namespace
