@@ -99,8 +99,11 @@ done
 
 echo "== the manual pages render without warnings"
 for page in s11sweep vnasim; do
-  warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
-  [ -z "$warnings" ] || fail "$page.1: $warnings"
+  # Typeset, on a terminal with its glyphs, and as the plain ASCII text of the Windows zip.
+  for device in ps utf8 ascii; do
+    warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z -T"$device" 2>&1)
+    [ -z "$warnings" ] || fail "$page.1 (-T$device): $warnings"
+  done
   echo "$page.1: clean"
 done
 echo "package check passed"

@@ -37,6 +37,7 @@ S11_EMULATED_BIN="$emulated" S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --
   --gtest_filter='-SimServer.StopsCleanlyOnSigterm:SimServer.OutOfDescriptorsItWaitsInsteadOfSpinning'
 # vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
+/usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_scripts_test.py build-windows/bin/vnasim.exe
 
 # vnasim.exe over VXI-11, its portmapper on port 111: in a network namespace of its own, with a
 # wineserver of its own there (wine makes the programs' sockets in the wineserver's namespace).
@@ -74,6 +75,8 @@ for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
   if grep -q $'\b' "$top/$f"; then echo "$f holds overstruck (backspaced) text" >&2; exit 1; fi
 done
 grep -q 'vnasim.exe' "$top/README.txt" || { echo "README.txt is not the Windows one" >&2; exit 1; }
+# Formulas keep their Greek letters as words: e^(-2γl) must not read e^(-2l).
+grep -q 'e^(-2gamma\*l)' "$top/vnasim.txt" || { echo "vnasim.txt lost the gamma of e^(-2γl)" >&2; exit 1; }
 [ ! -e "$top/README.md" ] || { echo "the zip holds the Linux README.md" >&2; exit 1; }
 help=$(wine "$top/vnasim.exe" --help)
 printf '%s\n' "$help" | head -n 1

@@ -80,7 +80,8 @@ Channel* Analyser::channelOfTrace(const std::string& name) {
 }
 
 void Analyser::forgetTrace(const std::string& name) {
-  for (DisplayWindow& w : global_.windows) std::erase_if(w.traces, [&](const WindowTrace& t) { return t.trace == name; });
+  for (DisplayWindow& w : global_.windows)
+    std::erase_if(w.traces, [&](const WindowTrace& t) { return t.trace == name; });
 }
 
 bool Analyser::pending(double now) const {

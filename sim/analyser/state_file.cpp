@@ -72,7 +72,8 @@ class Fields {
     std::string_view t = next("a number");
     double v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v)) throw Bad{"not a number: " + std::string(t)};
+    if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v))
+      throw Bad{"not a number: " + std::string(t)};
     if (v < min || v > max) throw Bad{"out of range: " + std::string(t)};
     return v;
   }
@@ -200,7 +201,8 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
     if (lineNumber == 1) {
       if (tag != kStateFileMagic) throw Bad{"not a vnasim state file"};
       const int version = f.whole(1, 1000000);
-      if (version > kStateFileVersion) throw Bad{"a state file of version " + std::to_string(version) + ", newer than this vnasim reads"};
+      if (version > kStateFileVersion)
+        throw Bad{"a state file of version " + std::to_string(version) + ", newer than this vnasim reads"};
       if (version != kStateFileVersion) throw Bad{"a state file of unknown version " + std::to_string(version)};
     } else if (tag == "global" && !globalSeen) {
       GlobalSettings& g = s.global;

@@ -121,7 +121,8 @@ void calculateData(Call& c) {
 void calculateDataChannel(Call& c) {
   bool formatted;
   if (!dataKind(c, formatted)) return;
-  if (c.ch().traces.empty()) return c.error(kSettingsConflict, "channel " + std::to_string(c.ch().number) + " has no trace");
+  if (c.ch().traces.empty())
+    return c.error(kSettingsConflict, "channel " + std::to_string(c.ch().number) + " has no trace");
   replyTraces(c, {{c.channel, allTraces(c.ch())}}, formatted);
 }
 

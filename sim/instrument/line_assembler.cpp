@@ -38,8 +38,11 @@ bool LineAssembler::uploadLine() const {
   while (i < line_.size() && static_cast<unsigned char>(line_[i]) <= ' ') ++i;
   if (i < line_.size() && line_[i] == ':') ++i;
   std::string header;
-  while (i < line_.size() && header.size() < 16 && (std::isalpha(static_cast<unsigned char>(line_[i])) || line_[i] == ':'))
-    header += static_cast<char>(std::toupper(static_cast<unsigned char>(line_[i++])));
+  for (; i < line_.size() && header.size() < 16; ++i) {
+    const unsigned char c = static_cast<unsigned char>(line_[i]);
+    if (!std::isalpha(c) && c != ':') break;
+    header += static_cast<char>(std::toupper(c));
+  }
   return (header == "MMEM:DATA" || header == "MMEMORY:DATA") && i < line_.size() &&
          static_cast<unsigned char>(line_[i]) <= ' ';
 }

@@ -22,11 +22,16 @@ bool storeOk(Call& c, const FileStore::Result& r) {
   return false;
 }
 
-constexpr NumericRange kStateNumberRange{1, 1, 1};
+// Exactly two parameters; -109 or -108 otherwise.
+bool twoParams(Call& c) {
+  if (c.params().size() == 2) return true;
+  c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
+  return false;
+}
 
 // <n>,'<file>': n names the state; an analyser with one state per file takes 1.
 bool stateFileParams(Call& c, std::string& file) {
-  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text), false;
+  if (!twoParams(c)) return false;
   double n;
   if (!numberParam(c, 0, Unit::None, n)) return false;
   if (n != 1) return c.error(kDataOutOfRange, c.unit.text), false;
@@ -49,7 +54,7 @@ void loadState(Call& c) {
 // The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection
 // (S11 or S22), else .s2p; a .s2p may always be asked for.
 void storeTouchstone(Call& c) {
-  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
+  if (!twoParams(c)) return;
   double n;
   if (!numberParam(c, 0, Unit::None, n)) return;
   Channel* ch = n == std::floor(n) && std::abs(n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(n)) : nullptr;
@@ -58,7 +63,8 @@ void storeTouchstone(Call& c) {
   if (!fileNameParam(c, 1, file)) return;
   std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : "";
   for (char& e : extension) e = static_cast<char>(std::tolower(static_cast<unsigned char>(e)));
-  if (extension != ".s1p" && extension != ".s2p") return c.error(kFileNameError, "a Touchstone file name ends in .s1p or .s2p");
+  if (extension != ".s1p" && extension != ".s2p")
+    return c.error(kFileNameError, "a Touchstone file name ends in .s1p or .s2p");
   bool s11 = false, s22 = false, transmission = false;
   for (const Trace& t : ch->settings.traces) {
     s11 |= t.parameter == kS11;
@@ -67,7 +73,8 @@ void storeTouchstone(Call& c) {
   }
   const int ports = extension == ".s1p" ? 1 : 2;
   if (ports == 1 && (transmission || (s11 && s22)))
-    return c.error(kSettingsConflict, "channel " + std::to_string(ch->settings.number) + " measures two ports: name a .s2p file");
+    return c.error(kSettingsConflict,
+                   "channel " + std::to_string(ch->settings.number) + " measures two ports: name a .s2p file");
   if (ch->meas.running(c.now)) {
     c.retryAt = ch->meas.completesAt();
     return;
@@ -123,7 +130,7 @@ void fileData(Call& c) {
     const std::string length = std::to_string(bytes.size());
     return c.replyData("#" + std::to_string(length.size()) + length + bytes);
   }
-  if (c.params().size() != 2) return c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
+  if (!twoParams(c)) return;
   std::string_view bytes;
   if (fileNameParam(c, 0, file) && blockParam(c, 1, bytes)) storeOk(c, c.store.write(file, bytes));
 }

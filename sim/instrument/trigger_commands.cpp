@@ -56,7 +56,8 @@ void triggerSource(Call& c) {
   static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
   if (c.unit.query) return c.reply(kShort[static_cast<int>(c.ch().trigger)]);
   int source;
-  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source)) c.ch().trigger = static_cast<TriggerSource>(source);
+  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source))
+    c.ch().trigger = static_cast<TriggerSource>(source);
 }
 
 // A trigger starts every channel that waits for one (TRIGger<n>: channel n only).

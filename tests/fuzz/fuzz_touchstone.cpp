@@ -1,10 +1,12 @@
 // vnasim's Touchstone reader on any file text; the first byte picks a 1- or 2-port file. A file
-// it accepts must give a device whose replay is finite at every frequency.
+// it accepts must give a device whose replay is finite at every frequency, and written out again
+// (as MMEMory exports a channel) it must read back into the same numbers.
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "devices/touchstone.h"
+#include "devices/touchstone_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1 || size > 20000) return 0;
@@ -18,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   for (size_t i = 1; i < points.size(); ++i)
     if (!(points[i].frequencyHz > points[i - 1].frequencyHz)) __builtin_trap();
+  std::vector<sim::TouchstonePoint> again;
+  if (!sim::parseTouchstone(sim::writeTouchstone(points, ports, sim::kS11, "again"), ports, again, error) ||
+      again.size() != points.size())
+    __builtin_trap();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const bool same = again[i].frequencyHz == points[i].frequencyHz &&
+                      (ports == 2 ? again[i].s == points[i].s : again[i].s[sim::kS11] == points[i].s[sim::kS11]);
+    if (!same) __builtin_trap();
+  }
   sim::TouchstoneDevice dut(std::move(points));
   for (double f : {0.0, 1e3, 1e6, 1e9, 5e9, 2e10}) {
     for (std::complex<double> s : dut.sParameters(f))

@@ -65,7 +65,8 @@ const std::vector<Case> kChannelCases = {
      "-114,\"Header suffix out of range;DISP:WIND17:STAT ON\"\n"
      "-114,\"Header suffix out of range;DISP:WIND1:TRAC33:FEED 'x'\"\n"},
     {"markers: state, position and their errors",
-     {"CALC:MARK?", "CALC:MARK1:Y?", "CALC:MARK2 ON", "CALC:MARK2:X?", "CALC:MARK2:X 1GHz", "CALC:MARK2:X?;:CALC:MARK2?",
+     {"CALC:MARK?", "CALC:MARK1:Y?", "CALC:MARK2 ON", "CALC:MARK2:X?", "CALC:MARK2:X 1GHz",
+      "CALC:MARK2:X?;:CALC:MARK2?",
       "CALC:MARK3:X 30GHz", "CALC:MARK11 ON", "CALC:MARK2:AOFF", "CALC:MARK2?", "CALC:MARK:BWID?",
       "CALC:MARK:BWID:DATA?", "CALC:MARK:FUNC:EXEC SIDEWAYS", "CALC:MARK:TARG 1e9", "CALC:MARK:FUNC:EXEC TARG",
       "CALC:MARK:TARG?", "CALC:PAR:DEL:ALL", "CALC:MARK1 ON"},

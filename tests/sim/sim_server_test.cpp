@@ -61,7 +61,7 @@ TEST(SimServer, CommandLine) {
   struct Case {
     std::vector<std::string> args;
     int code;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
       {{"--help"}, 0, "--sweep-time-scale"},
@@ -89,6 +89,10 @@ TEST(SimServer, CommandLine) {
       {{"--version"}, 0, "vnasim " S11_VERSION "\n"},
       {{"--commands"}, 0, "[SENSe#]:FREQuency:CENTer <Hz>|MINimum|MAXimum|DEFault"},
       {{"--commands"}, 0, "*OPC   and  *OPC?"},
+      {{"--commands"}, 0, "MMEMory:DATA '<file>',<block>   and  MMEMory:DATA? '<file>'"},
+      {{"--commands"}, 0, "CALCulate#:MARKer#:FUNCtion:EXECute MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
+      {{"--help"}, 0, "--storage DIR"},
+      {{"--storage", badFile + "/store"}, 2, "--storage " + badFile + "/store: "},  // a file is in the way
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -1,6 +1,7 @@
 // What lasts beyond a session: state files, Touchstone export, and the file store with its bounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +38,8 @@ sim::AnalyserState richState() {
   ch.averaging = true;
   ch.averageCount = 7;
   ch.sweepCount = 3;
-  ch.traces = {{"S21, it's", sim::kS21, sim::DisplayFormat::Smith, {}}, {"x", sim::kS22, sim::DisplayFormat::GroupDelay, {}}};
+  ch.traces = {{"S21, it's", sim::kS21, sim::DisplayFormat::Smith, {}},
+               {"x", sim::kS22, sim::DisplayFormat::GroupDelay, {}}};
   ch.traces[0].markers[9] = {true, 1.5e9 + 0.1, true, -3.0000000000000004, 6, true};
   ch.selected = "x";
   s.channels.push_back(ch);
@@ -102,7 +104,8 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   std::vector<sim::TouchstonePoint> points;
   for (int i = 0; i < 5; ++i) {
     const double f = 1e8 + i * 2.9975e9 / 3;
-    points.push_back({f, {{{0.1 * i, -1.0 / 3}, {std::sqrt(0.5), 1e-17}, {-0.0, 0.25}, {0.9999999999999999, -i / 7.0}}}});
+    const sim::SMatrix s = {{{0.1 * i, -1.0 / 3}, {std::sqrt(0.5), 1e-17}, {-0.0, 0.25}, {0.9999999999999999, -i / 7.0}}};
+    points.push_back({f, s});
   }
   for (int ports : {1, 2}) {
     SCOPED_TRACE(ports);
@@ -151,8 +154,9 @@ TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
 namespace fs = std::filesystem;
 
 struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("vnasim-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                               "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  fs::path path = fs::temp_directory_path() /
+                  ("vnasim-store-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
+                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
 };
