@@ -4,13 +4,15 @@
 // to its LF instead of being buffered, and reported once.
 //
 // A definite-length block (#<digits><length><bytes>) is data: an LF inside it does not end the
-// line. A line that uploads a file (MMEMory:DATA, first in its line) may carry a block of up to
-// kMaxUploadBytes beyond the limit; all such blocks being received at once share that much, so
-// that uploads cannot grow the simulator without bound.
+// line. A line that uploads a file (MMEMory:DATA, first in its line) may carry a block as large
+// as a file of the store beyond the limit; all such blocks being received at once share
+// kMaxUploadBytes, so that uploads cannot grow the simulator without bound.
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "storage/file_store.h"
 
 namespace sim {
 

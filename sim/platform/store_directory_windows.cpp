@@ -89,7 +89,10 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
 StoreDirectory::Result StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
   std::wstring w;
   if (!toWide(name, w)) return Result::Missing;
-  // FILE_FLAG_OPEN_REPARSE_POINT: a link is opened as itself, and then refused below.
+  // A directory cannot be opened as a file at all (access denied): not a file of the store.
+  const DWORD attributes = GetFileAttributesW((impl_->path + w).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotAPlainFile)) return Result::Missing;
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link made since is opened as itself, and then refused below.
   HANDLE h = CreateFileW((impl_->path + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -20,11 +20,13 @@ bool isDeviceName(std::string_view name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
+const std::string kFileTooLarge = "a file is at most " + std::to_string(kMaxFileBytes) + " bytes";
+
 FileStore::Result fromDirectory(StoreDirectory::Result r, std::string detail) {
   switch (r) {
     case StoreDirectory::Result::Ok: return {};
     case StoreDirectory::Result::Missing: return {FileStore::Status::NotFound, std::move(detail)};
-    case StoreDirectory::Result::TooLarge: return {FileStore::Status::Full, std::move(detail)};
+    case StoreDirectory::Result::TooLarge: return {FileStore::Status::Failed, kFileTooLarge};  // put there by hand
     case StoreDirectory::Result::Failed: break;
   }
   return {FileStore::Status::Failed, std::move(detail)};
@@ -84,11 +86,12 @@ FileStore::Result FileStore::read(std::string_view name, std::string& out) const
     out = it->second;
     return {};
   }
-  return fromDirectory(dir_->read(std::string(name), kMaxStoreBytes, out), missing);
+  return fromDirectory(dir_->read(std::string(name), kMaxFileBytes, out), missing);
 }
 
 FileStore::Result FileStore::write(std::string_view name, std::string_view bytes) {
   if (auto problem = fileNameProblem(name)) return {Status::BadName, *problem};
+  if (bytes.size() > kMaxFileBytes) return {Status::Full, kFileTooLarge};
   // The bounds hold after the write: the file's old bytes make room for its new ones.
   const std::vector<StoredFile> files = list();
   std::uint64_t used = 0;

@@ -15,6 +15,8 @@ namespace sim {
 class StoreDirectory;
 
 constexpr std::size_t kMaxStoreBytes = 64 * 1024 * 1024;
+// One file: what one reply can carry whole, below the 16 MiB that all replies together may hold.
+constexpr std::size_t kMaxFileBytes = 16'000'000;
 constexpr std::size_t kMaxStoreFiles = 1000;
 constexpr std::size_t kMaxFileNameBytes = 255;
 

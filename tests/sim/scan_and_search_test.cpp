@@ -2,6 +2,7 @@
 // the searches markers make on a trace.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -72,17 +73,23 @@ TEST(LineAssembler, ABlockIsDataAndOnlyAnUploadMayPassTheLineLimit) {
 }
 
 TEST(LineAssembler, UploadsBeingReceivedShareOneAllowance) {
-  sim::LineAssembler first(64), second(64);
-  Fed f1, f2;
-  const std::string header = "MMEM:DATA 'f',#8" + std::to_string(sim::kMaxUploadBytes / 2 + 1);
-  feed(first, f1, header + "abc");
-  feed(second, f2, header + "abc");
-  EXPECT_EQ(f1.overlong, 0);
-  EXPECT_EQ(f2.overlong, 1);  // the two together would pass the allowance
-  first.clear();              // the first is gone (a device clear, a closed connection)
-  f2 = {};
-  feed(second, f2, "\n" + header + "abc");
-  EXPECT_EQ(f2.overlong, 0);
+  static_assert(4 * sim::kMaxFileBytes <= sim::kMaxUploadBytes && 5 * sim::kMaxFileBytes > sim::kMaxUploadBytes);
+  const std::string header = "MMEM:DATA 'f',#8" + std::to_string(sim::kMaxFileBytes);
+  std::deque<sim::LineAssembler> uploads;  // they cannot move: a deque builds them in place
+  for (int i = 0; i < 5; ++i) uploads.emplace_back(64);
+  std::vector<Fed> fed(5);
+  for (size_t i = 0; i < 5; ++i) feed(uploads[i], fed[i], header + "abc");
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(fed[i].overlong, 0);
+  EXPECT_EQ(fed[4].overlong, 1);  // five together would pass the allowance
+  uploads[0].clear();             // the first is gone (a device clear, a closed connection)
+  fed[4] = {};
+  feed(uploads[4], fed[4], "\n" + header + "abc");
+  EXPECT_EQ(fed[4].overlong, 0);
+
+  sim::LineAssembler tooLarge(64);
+  Fed f;
+  feed(tooLarge, f, "MMEM:DATA 'f',#8" + std::to_string(sim::kMaxFileBytes + 1) + "abc");
+  EXPECT_EQ(f.overlong, 1);  // larger than a file may be
 }
 
 TEST(MarkerSearch, ReadsAndSearchesAsTheTraceShows) {

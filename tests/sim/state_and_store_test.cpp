@@ -142,8 +142,13 @@ TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
   EXPECT_EQ(store.write("one more", "x").status, sim::FileStore::Status::Full);
   EXPECT_TRUE(store.write("f0", "replaced").ok());  // replacing adds no file
   EXPECT_TRUE(store.remove("f1").ok());
-  const std::string big(sim::kMaxStoreBytes - store.usedBytes(), 'b');
-  EXPECT_TRUE(store.write("big", big).ok());
+  EXPECT_TRUE(store.write("f1", "x").ok());  // room for one again
+  for (size_t i = 3; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.remove("f" + std::to_string(i)).ok());
+  EXPECT_EQ(store.write("huge", std::string(sim::kMaxFileBytes + 1, 'h')).status, sim::FileStore::Status::Full);
+  for (int i = 0; store.usedBytes() < sim::kMaxStoreBytes; ++i) {
+    const size_t room = sim::kMaxStoreBytes - store.usedBytes();
+    ASSERT_TRUE(store.write("big" + std::to_string(i), std::string(std::min(room, sim::kMaxFileBytes), 'b')).ok());
+  }
   EXPECT_EQ(store.write("f2", "xx").status, sim::FileStore::Status::Full);  // one byte more than there is room for
   std::string back;
   EXPECT_TRUE(store.read("f2", back).ok());

@@ -85,6 +85,16 @@ class Vxi11Sessions(unittest.TestCase):
         self.assertEqual(len(over_vxi11), 202)
         self.assertEqual(over_vxi11, over_raw)
 
+    def test_a_file_uploaded_over_vxi11_is_the_file_the_raw_socket_downloads(self):
+        payload = bytes(range(256)) * 800  # 200 KiB, LFs and all, in several device_writes
+        self.vna.write_binary_values("MMEM:DATA 'up.bin',", payload, datatype="B")
+        self.assertEqual(self.vna.query("SYST:ERR?"), '0,"No error"')
+        raw = self.sim.open_raw()
+        try:
+            self.assertEqual(raw.query_binary_values("MMEM:DATA? 'up.bin'", datatype="B", container=bytes), payload)
+        finally:
+            raw.close()
+
     def test_read_stb_is_the_status_byte(self):
         self.assertEqual(self.vna.read_stb() & 4, 0)
         self.vna.write("NO:SUCH:COMMand")
