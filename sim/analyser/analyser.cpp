@@ -61,7 +61,7 @@ bool Analyser::removeChannel(int n, double now) {
   if (!ch || channels_.size() == 1) return false;
   ch->meas.abort(now);
   retiredEvents_ += ch->meas.events() + 1;
-  for (const Trace& t : ch->settings.traces) forgetTrace(t.name);
+  deleteTraces(*ch);
   std::erase_if(channels_, [n](const auto& c) { return c->settings.number == n; });
   if (global_.activeChannel == n) global_.activeChannel = channels_.front()->settings.number;
   return true;
@@ -77,6 +77,22 @@ Channel* Analyser::channelOfTrace(const std::string& name) {
   for (const auto& ch : channels_)
     if (ch->settings.findTrace(name)) return ch.get();
   return nullptr;
+}
+
+bool Analyser::deleteTrace(const std::string& name) {
+  Channel* owner = channelOfTrace(name);
+  if (!owner) return false;
+  ChannelSettings& s = owner->settings;
+  std::erase_if(s.traces, [&](const Trace& t) { return t.name == name; });
+  if (s.selected == name) s.selected.clear();
+  forgetTrace(name);
+  return true;
+}
+
+void Analyser::deleteTraces(Channel& ch) {
+  for (const Trace& t : ch.settings.traces) forgetTrace(t.name);
+  ch.settings.traces.clear();
+  ch.settings.selected.clear();
 }
 
 void Analyser::forgetTrace(const std::string& name) {

@@ -45,8 +45,10 @@ class Analyser {
   size_t traceCount() const;
   // The channel that holds a trace of this name, or null.
   Channel* channelOfTrace(const std::string& name);
-  // A trace is gone: its window entries go too.
-  void forgetTrace(const std::string& name);
+  // Deletes a trace, whichever channel holds it, or every trace of a channel; the window entries
+  // that show them go too. False when there is no such trace.
+  bool deleteTrace(const std::string& name);
+  void deleteTraces(Channel& ch);
 
   // All channels' sweeps together, for *OPC, *WAI and the status registers.
   bool pending(double now) const;
@@ -66,6 +68,7 @@ class Analyser {
 
  private:
   std::unique_ptr<Channel> makeChannel(ChannelSettings settings) const;
+  void forgetTrace(const std::string& name);
 
   std::shared_ptr<const DeviceModel> device_;
   MeasurementConfig config_;

@@ -42,13 +42,18 @@ double sweepTime(const ChannelSettings& s) {
 void Measurement::startSweep(const ChannelSettings& s, bool rfOn, double startAt) {
   // The sweeps that completed before are measured first: no sweep is lost to the average because
   // nobody read it before the next began.
-  if (pendingTake_) take(sweeping_, sweepingCount_, s.effectiveAverageCount(), doneAt_);
+  if (pendingTake_) takeCompletedSweeps(s.effectiveAverageCount());
   sweepingCount_ = s.sweepCount;
   doneAt_ = startAt + sweepingCount_ * sweepDuration(s);
   sweeping_ = planOf(s, rfOn);
   pendingTake_ = true;
   armed_ = false;
   ++events_;
+}
+
+void Measurement::takeCompletedSweeps(int averageCount) {
+  pendingTake_ = false;
+  take(sweeping_, sweepingCount_, averageCount, doneAt_);
 }
 
 bool Measurement::initiate(const ChannelSettings& s, bool rfOn, double now, double startAt) {
@@ -124,10 +129,7 @@ void Measurement::take(const Plan& plan, long long sweeps, int averageCount, dou
 
 const Trace4& Measurement::traces(const ChannelSettings& s, bool rfOn, double now) {
   const int count = s.effectiveAverageCount();
-  if (pendingTake_ && !running(now)) {
-    pendingTake_ = false;
-    take(sweeping_, sweepingCount_, count, doneAt_);
-  }
+  if (pendingTake_ && !running(now)) takeCompletedSweeps(count);
   const bool stale = !(held_ == planOf(s, rfOn)) || traces_[0].size() != static_cast<size_t>(s.points);
   // Sweeping continuously, the traces are renewed once per sweep: every sweep time that has
   // passed is one more sweep. Without noise a new sweep of the same plan would give the same

@@ -86,6 +86,8 @@ class Measurement {
   };
   static Plan planOf(const ChannelSettings& s, bool rfOn) { return {s.startHz, s.stopHz, s.points, s.logSweep, rfOn}; }
   void startSweep(const ChannelSettings& s, bool rfOn, double startAt);
+  // The sweeps started last, complete now, into the held traces.
+  void takeCompletedSweeps(int averageCount);
   // Measures `sweeps` sweeps of the plan into the held traces, averaged with averageCount.
   void take(const Plan& plan, long long sweeps, int averageCount, double now);
 

@@ -8,28 +8,16 @@ namespace sim {
 namespace {
 
 void parameterDeleteAll(Call& c) {
-  for (const auto& ch : c.analyser.channels()) {
-    for (const Trace& t : ch->settings.traces) c.analyser.forgetTrace(t.name);
-    ch->settings.traces.clear();
-    ch->settings.selected.clear();
-  }
+  for (const auto& ch : c.analyser.channels()) c.analyser.deleteTraces(*ch);
 }
 
-void parameterDeleteChannel(Call& c) {
-  for (const Trace& t : c.ch().traces) c.analyser.forgetTrace(t.name);
-  c.ch().traces.clear();
-  c.ch().selected.clear();
-}
+void parameterDeleteChannel(Call& c) { c.analyser.deleteTraces(*c.channel); }
 
 // A trace is deleted by its name, whichever channel holds it (names are unique).
 void parameterDelete(Call& c) {
   std::string name;
   if (!stringParam(c, 0, name)) return;
-  Channel* owner = c.analyser.channelOfTrace(name);
-  if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
-  std::erase_if(owner->settings.traces, [&](const Trace& t) { return t.name == name; });
-  if (owner->settings.selected == name) owner->settings.selected.clear();
-  c.analyser.forgetTrace(name);
+  if (!c.analyser.deleteTrace(name)) c.error(kIllegalParameterValue, "no trace " + name);
 }
 
 void parameterDefine(Call& c) {
@@ -84,10 +72,7 @@ size_t valueCount(const ChannelSettings& s, const std::vector<const Trace*>& tra
 void replyTraces(Call& c, const std::vector<std::pair<Channel*, std::vector<const Trace*>>>& what, bool formatted) {
   size_t values = 0;
   for (const auto& [ch, traces] : what) {
-    if (ch->meas.running(c.now)) {
-      c.retryAt = ch->meas.completesAt();
-      return;
-    }
+    if (!sweepComplete(c, *ch)) return;
     values += valueCount(ch->settings, traces, formatted);
   }
   if (!roomForReply(c, estimatedUnitBytes(values, c.global().format))) return;
@@ -153,10 +138,7 @@ void displayFormat(Call& c) {
 // The stimulus values: one frequency per point, in the data format. A plain reply: the faults
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
-  if (c.meas().running(c.now)) {
-    c.retryAt = c.meas().completesAt();
-    return;
-  }
+  if (!sweepComplete(c, *c.channel)) return;
   if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.ch().points), c.global().format))) return;
   c.reply(encodeUnit({sweepFrequencies(c.ch()), 1, c.global().format, c.global().swapped}));
 }

@@ -16,10 +16,13 @@ Trace* selectedTrace(Call& c) {
   return t;
 }
 
-// The header's marker on the selected trace, and the trace; null (with -221) without a trace.
-Marker* addressedMarker(Call& c, Trace*& t) {
-  t = selectedTrace(c);
-  return t ? &t->markers[static_cast<size_t>(c.suffix(1) - 1)] : nullptr;
+// A marker command: the handler gets the channel's selected trace and the header's marker on it;
+// without a selected trace the command is -221.
+using MarkerHandler = void (*)(Call& c, Trace& t, Marker& m);
+
+template <MarkerHandler F>
+void onMarker(Call& c) {
+  if (Trace* t = selectedTrace(c)) F(c, *t, t->markers[static_cast<size_t>(c.suffix(1) - 1)]);
 }
 
 double centreOf(const ChannelSettings& s) { return (s.startHz + s.stopHz) / 2; }
@@ -52,10 +55,7 @@ struct TraceView {
 };
 
 bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
-  if (c.meas().running(c.now)) {
-    c.retryAt = c.meas().completesAt();
-    return false;
-  }
+  if (!sweepComplete(c, *c.channel)) return false;
   DataReply d = readTrace(c.ch(), t, c.meas(), c.global().rfOn, formatted, c.now);
   v.x = sweepFrequencies(c.ch());
   v.values = std::move(d.values);
@@ -63,11 +63,7 @@ bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
   return true;
 }
 
-void markerState(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerState(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(flag(m.on));
   bool on;
   if (!booleanParam(c, on)) return;
@@ -75,11 +71,7 @@ void markerState(Call& c) {
   else m.on = false;
 }
 
-void markerX(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerX(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.ch())));
   double x;
   if (!numberParam(c, 0, Unit::Hertz, x)) return;
@@ -88,14 +80,10 @@ void markerX(Call& c) {
   m.xHz = x;
 }
 
-void markerY(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerY(Call& c, Trace& t, Marker& m) {
   if (!m.on) return c.error(kSettingsConflict, "marker " + std::to_string(c.suffix(1)) + " is off");
   TraceView v;
-  if (!readView(c, *t, true, v)) return;
+  if (!readView(c, t, true, v)) return;
   std::string text;
   for (int k = 0; k < v.perPoint; ++k) {
     const std::optional<double> y = interpolateAt(v.x, v.part(k), m.xHz);
@@ -105,21 +93,13 @@ void markerY(Call& c) {
   c.reply(text);
 }
 
-void markerTarget(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerTarget(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.target));
   double v;
   if (numberParam(c, 0, Unit::None, v)) m.target = v;
 }
 
-void markerBandwidth(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerBandwidth(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.bandwidthDb));
   double v;
   if (settingValue(c, Unit::None, kMarkerBandwidthRange, v)) m.bandwidthDb = v;
@@ -135,16 +115,12 @@ bool readDb(Call& c, const Trace& t, TraceView& v) {
   return true;
 }
 
-void markerExecute(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerExecute(Call& c, Trace& t, Marker& m) {
   int kind;
   if (!choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"}, kind)) return;
   TraceView v;
   if (kind == 5) {
-    if (!readDb(c, *t, v)) return;
+    if (!readDb(c, t, v)) return;
     std::string why;
     if (!findPassBand(v.x, v.values, m.bandwidthDb, why)) return c.error(kExecutionError, why);
     switchOn(c.ch(), m);
@@ -152,7 +128,7 @@ void markerExecute(Call& c) {
     m.bandFilter = true;
     return;
   }
-  if (!readView(c, *t, true, v)) return;
+  if (!readView(c, t, true, v)) return;
   const std::vector<double> y = v.scalar();
   std::optional<size_t> point;
   if (kind == 0) point = maximumPoint(y);
@@ -168,14 +144,10 @@ void markerExecute(Call& c) {
 }
 
 // Bandwidth, centre, Q, the loss at the centre (dB), lower and upper edge, from the trace as it is.
-void markerBandwidthData(Call& c) {
-  Trace* t;
-  Marker* marker = addressedMarker(c, t);
-  if (!marker) return;
-  Marker& m = *marker;
+void markerBandwidthData(Call& c, Trace& t, Marker& m) {
   if (!m.bandFilter) return c.error(kSettingsConflict, "no BFILter search on marker " + std::to_string(c.suffix(1)));
   TraceView v;
-  if (!readDb(c, *t, v)) return;
+  if (!readDb(c, t, v)) return;
   std::string why;
   const std::optional<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb, why);
   if (!b) return c.error(kExecutionError, why);
@@ -183,23 +155,22 @@ void markerBandwidthData(Call& c) {
           number(b->lower) + "," + number(b->upper));
 }
 
-void markersOff(Call& c) {
-  Trace* t = selectedTrace(c);
-  if (!t) return;
-  for (Marker& m : t->markers) m.on = false;
+void markersOff(Call&, Trace& t, Marker&) {
+  for (Marker& m : t.markers) m.on = false;
 }
 
 constexpr CommandRow kRows[] = {
-    {"CALCulate#:MARKer#10[:STATe]", "CALCULATE:MARKER:STATE", Allows::Both, 1, markerState, "ON|OFF|1|0"},
-    {"CALCulate#:MARKer#10:X", "CALCULATE:MARKER:X", Allows::Both, 1, markerX, "<Hz>"},
-    {"CALCulate#:MARKer#10:Y", "CALCULATE:MARKER:Y", Allows::Query, 0, markerY, ""},
-    {"CALCulate#:MARKer#10:TARGet", "CALCULATE:MARKER:TARGET", Allows::Both, 1, markerTarget, "<value>"},
-    {"CALCulate#:MARKer#10:BWIDth", "CALCULATE:MARKER:BWIDTH", Allows::Both, 1, markerBandwidth, "<dB>",
+    {"CALCulate#:MARKer#10[:STATe]", "CALCULATE:MARKER:STATE", Allows::Both, 1, onMarker<markerState>, "ON|OFF|1|0"},
+    {"CALCulate#:MARKer#10:X", "CALCULATE:MARKER:X", Allows::Both, 1, onMarker<markerX>, "<Hz>"},
+    {"CALCulate#:MARKer#10:Y", "CALCULATE:MARKER:Y", Allows::Query, 0, onMarker<markerY>, ""},
+    {"CALCulate#:MARKer#10:TARGet", "CALCULATE:MARKER:TARGET", Allows::Both, 1, onMarker<markerTarget>, "<value>"},
+    {"CALCulate#:MARKer#10:BWIDth", "CALCULATE:MARKER:BWIDTH", Allows::Both, 1, onMarker<markerBandwidth>, "<dB>",
      &kMarkerBandwidthRange},
-    {"CALCulate#:MARKer#10:BWIDth:DATA", "CALCULATE:MARKER:BWIDTH:DATA", Allows::Query, 0, markerBandwidthData, ""},
-    {"CALCulate#:MARKer#10:FUNCtion:EXECute", "CALCULATE:MARKER:FUNCTION:EXECUTE", Allows::Command, 1, markerExecute,
-     "MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
-    {"CALCulate#:MARKer#10:AOFF", "CALCULATE:MARKER:AOFF", Allows::Command, 0, markersOff, ""},
+    {"CALCulate#:MARKer#10:BWIDth:DATA", "CALCULATE:MARKER:BWIDTH:DATA", Allows::Query, 0,
+     onMarker<markerBandwidthData>, ""},
+    {"CALCulate#:MARKer#10:FUNCtion:EXECute", "CALCULATE:MARKER:FUNCTION:EXECUTE", Allows::Command, 1,
+     onMarker<markerExecute>, "MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
+    {"CALCulate#:MARKer#10:AOFF", "CALCULATE:MARKER:AOFF", Allows::Command, 0, onMarker<markersOff>, ""},
 };
 
 }  // namespace

@@ -75,10 +75,7 @@ void storeTouchstone(Call& c) {
   if (ports == 1 && (transmission || (s11 && s22)))
     return c.error(kSettingsConflict,
                    "channel " + std::to_string(ch->settings.number) + " measures two ports: name a .s2p file");
-  if (ch->meas.running(c.now)) {
-    c.retryAt = ch->meas.completesAt();
-    return;
-  }
+  if (!sweepComplete(c, *ch)) return;
   const Trace4& traces = ch->meas.traces(ch->settings, c.global().rfOn, c.now);
   const std::vector<double> f = sweepFrequencies(ch->settings);
   std::vector<TouchstonePoint> points(f.size());
@@ -127,8 +124,7 @@ void fileData(Call& c) {
     std::string bytes;
     if (!fileNameParam(c, 0, file) || !storeOk(c, c.store.read(file, bytes))) return;
     if (!roomForReply(c, bytes.size() + 16)) return;
-    const std::string length = std::to_string(bytes.size());
-    return c.replyData("#" + std::to_string(length.size()) + length + bytes);
+    return c.replyData(blockHeader(bytes.size()) + bytes);
   }
   if (!twoParams(c)) return;
   std::string_view bytes;

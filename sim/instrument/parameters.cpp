@@ -8,6 +8,12 @@
 
 namespace sim {
 
+bool sweepComplete(Call& c, const Channel& ch) {
+  if (!ch.meas.running(c.now)) return true;
+  c.retryAt = ch.meas.completesAt();
+  return false;
+}
+
 bool roomForReply(Call& c, size_t bytes) {
   switch (c.conv.claimReply(bytes)) {
     case Conversation::Room::Yes:

@@ -28,6 +28,9 @@ bool booleanParam(Call& c, bool& v);
 // One of the given words (long forms), as its index; -224 when none.
 bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index);
 
+// Whether the channel's data is complete: not while its sweep runs (false, with retryAt set to
+// its end).
+bool sweepComplete(Call& c, const Channel& ch);
 // Whether a reply of about this many bytes may be made now. A large one waits for room in the
 // output budget (false, with retryAt set), at most kMaxRoomWaitSeconds a line; past that, or when
 // the line's replies would pass the budget on their own, it is refused with -225 (false).

@@ -59,14 +59,16 @@ std::string encodeReply(const std::vector<double>& values, DataFormat format, bo
   return encodeUnit(DataReply{values, 1, format, swapped}) + "\n";
 }
 
+std::string blockHeader(size_t n) {
+  const std::string length = std::to_string(n);
+  return "#" + std::to_string(length.size()) + length;
+}
+
 std::string encodeUnit(const DataReply& d) {
   std::string out;
-  if (d.format != DataFormat::Ascii) {
-    // The binary payload's length is known before it is made, so the header goes first and the
-    // values are written behind it: a trace of megabytes is not copied to make room.
-    const std::string length = std::to_string(d.values.size() * bytesPerValue(d.format));
-    out = "#" + std::to_string(length.size()) + length;
-  }
+  // The binary payload's length is known before it is made, so the header goes first and the
+  // values are written behind it: a trace of megabytes is not copied to make room.
+  if (d.format != DataFormat::Ascii) out = blockHeader(d.values.size() * bytesPerValue(d.format));
   appendValues(out, d.values, d.format, d.swapped);
   return out;
 }

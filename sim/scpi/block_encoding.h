@@ -23,6 +23,9 @@ struct DataReply {
   bool swapped = true;
 };
 
+// The header of a definite-length block of n bytes: "#", the digit count, the byte count.
+std::string blockHeader(size_t n);
+
 // The reply as one response message unit (no terminator): a definite-length block, or ASCII text.
 std::string encodeUnit(const DataReply& d);
 // Roughly how many bytes that unit takes, without making it.
