@@ -201,6 +201,10 @@ double markerX(sim::Instrument& inst, int m) {
   return std::stod(inst.execute("CALC:MARK" + std::to_string(m) + ":X?"));
 }
 
+// A marker's X (15 digits) and a point's frequency (ASCii: 11 digits) are the same stimulus
+// printed to different precision; neighbouring points are far further apart than this.
+void expectAtPoint(double markerHz, double pointHz) { EXPECT_NEAR(markerHz, pointHz, 1e-9 * pointHz); }
+
 TEST(Markers, SearchesFindWhatTheTraceShows) {
   sim::SimConfig config;
   config.sweepTimeScale = 0;
@@ -215,8 +219,8 @@ TEST(Markers, SearchesFindWhatTheTraceShows) {
     if (t.y[i] < t.y[low]) low = i;
   }
   inst.execute("CALC:MARK1:FUNC:EXEC MAX;:CALC:MARK2:FUNC:EXEC MIN");
-  EXPECT_EQ(markerX(inst, 1), t.x[peak]);
-  EXPECT_EQ(markerX(inst, 2), t.x[low]);
+  expectAtPoint(markerX(inst, 1), t.x[peak]);
+  expectAtPoint(markerX(inst, 2), t.x[low]);
   EXPECT_NEAR(std::stod(inst.execute("CALC:MARK1:Y?")), t.y[peak], 1e-9 * std::abs(t.y[peak]) + 1e-12);
 
   // Between two points the marker reads the straight line between them.
@@ -230,13 +234,13 @@ TEST(Markers, SearchesFindWhatTheTraceShows) {
   inst.execute("CALC:MARK4:TARG " + std::to_string(target) + ";:CALC:MARK4:FUNC:EXEC TARG");
   size_t first = 1;
   while ((t.y[first - 1] < target) == (t.y[first] < target)) ++first;
-  EXPECT_EQ(markerX(inst, 4), t.x[first]);
+  expectAtPoint(markerX(inst, 4), t.x[first]);
   inst.execute("CALC:MARK4:FUNC:EXEC RTAR");
   size_t next = first + 1;
   while ((t.y[next - 1] < target) == (t.y[next] < target)) ++next;
-  EXPECT_EQ(markerX(inst, 4), t.x[next]);
+  expectAtPoint(markerX(inst, 4), t.x[next]);
   inst.execute("CALC:MARK4:FUNC:EXEC LTAR");
-  EXPECT_EQ(markerX(inst, 4), t.x[next - 1]);  // leftwards, the first point past the crossing
+  expectAtPoint(markerX(inst, 4), t.x[next - 1]);  // leftwards, the first point past the crossing
 
   // The band: edges 3 dB under the maximum, and the figures made of them.
   inst.execute("CALC:MARK5:BWID 3;:CALC:MARK5:FUNC:EXEC BFIL");
@@ -249,12 +253,12 @@ TEST(Markers, SearchesFindWhatTheTraceShows) {
   EXPECT_NEAR(band[0], band[5] - band[4], 1e-12 * band[5]);
   EXPECT_NEAR(band[1], (band[4] + band[5]) / 2, 1e-12 * band[5]);
   EXPECT_NEAR(band[2], band[1] / band[0], 1e-12 * band[2]);
-  EXPECT_EQ(markerX(inst, 5), t.x[peak]);
+  expectAtPoint(markerX(inst, 5), t.x[peak]);
 
   // A marker follows new sweeps: its X stays, its Y is read anew (here: RF off).
   const std::string before = inst.execute("CALC:MARK1:Y?");
   inst.execute("OUTP OFF;:INIT;*WAI");
-  EXPECT_EQ(markerX(inst, 1), t.x[peak]);
+  expectAtPoint(markerX(inst, 1), t.x[peak]);
   EXPECT_NE(inst.execute("CALC:MARK1:Y?"), before);
 }
 

@@ -93,8 +93,9 @@ class WholeScripts(unittest.TestCase):
         x = vna.query_binary_values("CALC:X?", datatype="d", container=np.array)
         db = vna.query_binary_values("CALC:DATA? FDAT", datatype="d", container=np.array)
         vna.write("CALC:MARK1:FUNC:EXEC MAX;:CALC:MARK2:FUNC:EXEC MIN")
-        self.assertEqual(float(vna.query("CALC:MARK1:X?")), x[np.argmax(db)])
-        self.assertEqual(float(vna.query("CALC:MARK2:X?")), x[np.argmin(db)])
+        # X? answers 15 digits, the axis is REAL,64: the same point, printed to another precision.
+        self.assertAlmostEqual(float(vna.query("CALC:MARK1:X?")), x[np.argmax(db)], delta=1e-12 * x[-1])
+        self.assertAlmostEqual(float(vna.query("CALC:MARK2:X?")), x[np.argmin(db)], delta=1e-12 * x[-1])
         self.assertAlmostEqual(float(vna.query("CALC:MARK1:Y?")), db.max(), delta=1e-9 * abs(db.max()))
 
         # The band-pass figures, computed by numpy from the same trace: edges where it falls 3 dB
