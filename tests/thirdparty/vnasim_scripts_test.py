@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Whole test scripts against vnasim, as production and lab scripts are written: several channels,
-markers with searches, saved states and the file store, driven by pyvisa-py and checked with numpy
-and scikit-rf.
+markers with searches, saved states and the file store, driven by pyvisa-py and lxi-tools and
+checked with numpy and scikit-rf.
 
     vnasim_scripts_test.py PATH/TO/vnasim [unittest arguments]
     vnasim_scripts_test.py PATH/TO/vnasim.exe ...     (the Windows build, run under wine)
 """
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -161,6 +162,19 @@ class WholeScripts(unittest.TestCase):
         vna.write("MMEM:STOR:STAT 1,'bench.sta';*RST;:MMEM:LOAD:STAT 1,'bench.sta'")
         self.assertEqual([vna.query(q) for q in queries], before)
         self.assert_no_errors(vna)
+
+    def test_lxi_tools_set_up_channels_and_files_that_outlast_each_connection(self):
+        sim = common.Vnasim("--sweep-time-scale", "0")
+        self.addCleanup(sim.stop)
+
+        def lxi(command):  # every call a connection of its own
+            run = subprocess.run(["lxi", "scpi", "-a", "127.0.0.1", "-p", str(sim.port), "-r", command],
+                                 capture_output=True, text=True, timeout=10)
+            return run.stdout.strip()
+        lxi("CONF:CHAN2 ON;:CONF:CHAN2:NAME 'Tx';:MMEM:DATA 'note.txt',#15hello")
+        self.assertEqual(lxi("CONF:CHAN:CAT?;:MMEM:CAT?"), '"1,Ch1,2,Tx";5,67108859,"note.txt,,5"')
+        self.assertEqual(lxi("*SAV 3;*RST;:CONF:CHAN:CAT?;*RCL 3;:CONF:CHAN:CAT?;:SYST:ERR?"),
+                         '"1,Ch1";"1,Ch1,2,Tx";0,"No error"')
 
     def test_files_up_and_down_through_pyvisa_blocks_and_a_store_that_outlives_vnasim(self):
         payload = bytes(range(256)) * 1024  # 256 KiB, LFs and all: beyond the 64 KiB line limit
