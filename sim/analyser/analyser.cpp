@@ -15,7 +15,7 @@ AnalyserState AnalyserState::preset() {
 }
 
 Analyser::Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config)
-    : device_(std::move(device)), config_(config) {
+    : device_(std::move(device)), errors_(std::make_shared<const ErrorModel>(config.seed)), config_(config) {
   restore(AnalyserState::preset(), 0);
 }
 
@@ -23,7 +23,7 @@ std::unique_ptr<Channel> Analyser::makeChannel(ChannelSettings settings) const {
   MeasurementConfig c = config_;
   // Each channel draws its own noise; channel 1 draws what the analyser always drew.
   c.seed += static_cast<std::uint64_t>(settings.number - 1) * 0x9E3779B97F4A7C15ULL;
-  return std::make_unique<Channel>(std::move(settings), device_, c);
+  return std::make_unique<Channel>(std::move(settings), device_, errors_, c);
 }
 
 void Analyser::reset(double now) { restore(AnalyserState::preset(), now); }

@@ -33,6 +33,7 @@ class Analyser {
   // Channel n, or null when it does not exist.
   Channel* channel(int n);
   Channel& activeChannel() { return *channel(global_.activeChannel); }
+  const ErrorModel& errors() const { return *errors_; }
   // Every channel, by number.
   const std::vector<std::unique_ptr<Channel>>& channels() const { return channels_; }
   // Creates channel n in its *RST state (without traces); false when it exists.
@@ -71,6 +72,7 @@ class Analyser {
   void forgetTrace(const std::string& name);
 
   std::shared_ptr<const DeviceModel> device_;
+  std::shared_ptr<const ErrorModel> errors_;  // one test set, whatever the device and the channel
   MeasurementConfig config_;
   GlobalSettings global_;
   std::vector<std::unique_ptr<Channel>> channels_;

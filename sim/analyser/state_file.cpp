@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -156,6 +158,39 @@ void readMarker(Fields& f, Trace& t) {
   m.bandFilter = f.flag();
 }
 
+// A calibration's 12 terms at one point, in ErrorTerms order, each as re, im.
+template <class Each>
+void eachTerm(ErrorTerms& e, Each each) {
+  for (Complex* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
+                        e.isolation})
+    for (int p = 0; p < 2; ++p) each(kind[p]);
+}
+
+// "calibration <method> <port> <start> <stop> <points> <log>": the terms follow, one "calpoint"
+// record per point.
+Calibration readCalibrationHeader(Fields& f) {
+  Calibration c;
+  c.method = static_cast<CalMethod>(f.whole(0, static_cast<int>(CalMethod::TwoPort)));
+  c.port = f.whole(1, 2);
+  c.stimulus.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
+  c.stimulus.stopHz = f.num(c.stimulus.startHz, kFrequencyRange.max);
+  c.stimulus.points = f.whole(static_cast<int>(kPointsRange.min), static_cast<int>(kPointsRange.max));
+  c.stimulus.logSweep = f.flag();
+  return c;
+}
+
+void readCalibrationPoint(Fields& f, Calibration& c) {
+  if (c.terms.size() >= static_cast<size_t>(c.stimulus.points)) throw Bad{"more calibration points than the stimulus"};
+  ErrorTerms e;
+  // Any finite value: CDATa writes take them all, and a state must give back what it was.
+  constexpr double kAny = std::numeric_limits<double>::max();
+  eachTerm(e, [&](Complex& v) {
+    const double re = f.num(-kAny, kAny);
+    v = Complex(re, f.num(-kAny, kAny));
+  });
+  c.terms.push_back(e);
+}
+
 // What no single record can check: names unique and known, a channel per number, bounds on
 // counts.
 void checkWhole(const AnalyserState& s) {
@@ -167,6 +202,8 @@ void checkWhole(const AnalyserState& s) {
     for (const Trace& t : ch.traces)
       if (!traces.insert(t.name).second) throw Bad{"trace " + t.name + " twice"};
     if (!ch.selected.empty() && !ch.findTrace(ch.selected)) throw Bad{"selected trace " + ch.selected + " unknown"};
+    if (ch.calibration && ch.calibration->terms.size() != static_cast<size_t>(ch.calibration->stimulus.points))
+      throw Bad{"channel " + std::to_string(ch.number) + ": calibration points missing"};
   }
   if (traces.size() > kMaxTraces) throw Bad{"more than " + std::to_string(kMaxTraces) + " traces"};
   if (!channels.count(s.global.activeChannel)) throw Bad{"the active channel does not exist"};
@@ -186,6 +223,11 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
   bool globalSeen = false, ended = false;
   ChannelSettings* channel = nullptr;
   Trace* trace = nullptr;
+  std::optional<Calibration> calibration;  // being read, for the channel above it
+  auto finishCalibration = [&] {
+    if (calibration) channel->calibration = CalibrationRef(std::move(*calibration));
+    calibration.reset();
+  };
   DisplayWindow* window = nullptr;
   lineNumber = 0;
   size_t i = 0;
@@ -198,12 +240,14 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
     if (ended) throw Bad{"a line after the end"};
     Fields f(line);
     const std::string_view tag = f.tag();
+    if (tag != "calpoint") finishCalibration();
     if (lineNumber == 1) {
       if (tag != kStateFileMagic) throw Bad{"not a vnasim state file"};
       const int version = f.whole(1, 1000000);
       if (version > kStateFileVersion)
         throw Bad{"a state file of version " + std::to_string(version) + ", newer than this vnasim reads"};
-      if (version != kStateFileVersion) throw Bad{"a state file of unknown version " + std::to_string(version)};
+      if (version != kStateFileVersion && version != 1)
+        throw Bad{"a state file of unknown version " + std::to_string(version)};
     } else if (tag == "global" && !globalSeen) {
       GlobalSettings& g = s.global;
       g.format = static_cast<DataFormat>(f.whole(0, 2));
@@ -214,6 +258,12 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
       g.activeChannel = f.whole(1, kMaxChannels);
       g.initScopeAll = f.flag();
       globalSeen = true;
+    } else if (tag == "calpoint" && calibration) {
+      readCalibrationPoint(f, *calibration);
+    } else if (tag == "correction" && channel && !trace) {
+      channel->correction = f.flag();
+    } else if (tag == "calibration" && channel && !trace && !channel->calibration) {
+      calibration = readCalibrationHeader(f);
     } else if (tag == "channel" && globalSeen) {
       if (s.channels.size() >= static_cast<size_t>(kMaxChannels)) throw Bad{"too many channels"};
       s.channels.emplace_back();
@@ -246,6 +296,7 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
     }
     f.end();
   }
+  finishCalibration();
   if (lineNumber == 0) throw Bad{"an empty file"};
   if (!ended) throw Bad{"the file is cut short"};
   checkWhole(s);
@@ -264,6 +315,15 @@ std::string writeStateFile(const AnalyserState& state) {
     w.tag("channel").whole(s.number).str(s.name).num(s.startHz).num(s.stopHz).whole(s.points).num(s.ifBandwidthHz);
     w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).whole(static_cast<int>(s.trigger)).flag(s.sweepTimeAuto);
     w.num(s.sweepTimeS).flag(s.averaging).whole(s.averageCount).whole(s.sweepCount).str(s.selected);
+    w.tag("correction").flag(s.correction);
+    if (const Calibration* c = s.calibration.get()) {
+      w.tag("calibration").whole(static_cast<int>(c->method)).whole(c->port).num(c->stimulus.startHz);
+      w.num(c->stimulus.stopHz).whole(c->stimulus.points).flag(c->stimulus.logSweep);
+      for (ErrorTerms e : c->terms) {
+        w.tag("calpoint");
+        eachTerm(e, [&](Complex& v) { w.num(v.real()).num(v.imag()); });
+      }
+    }
     for (const Trace& t : s.traces) {
       w.tag("trace").str(t.name).whole(t.parameter).whole(static_cast<int>(t.format));
       for (size_t k = 0; k < t.markers.size(); ++k) {

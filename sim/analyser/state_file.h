@@ -12,7 +12,9 @@ namespace sim {
 
 // The first line of a state file; a later vnasim that changes the format raises the number.
 constexpr std::string_view kStateFileMagic = "VNASIM-STATE";
-constexpr int kStateFileVersion = 1;
+// Version 2 adds each channel's correction and calibration; version 1 files still read (their
+// channels correct with the factory calibration).
+constexpr int kStateFileVersion = 2;
 
 std::string writeStateFile(const AnalyserState& state);
 // False, with "line N: what is wrong" in error and out untouched, for a file that is not a

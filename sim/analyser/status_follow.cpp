@@ -12,7 +12,10 @@ void followInstrumentState(StatusRegisters& status, const Analyser& analyser, do
     }
   }
   status.operation.setCondition(operation);
-  status.questionable.setCondition(analyser.global().rfOn ? 0 : kQuesPower);
+  int questionable = analyser.global().rfOn ? 0 : kQuesPower;
+  for (const auto& ch : analyser.channels())
+    if (ch->settings.correction && calibrationSetAside(ch->settings)) questionable |= kQuesCalibration;
+  status.questionable.setCondition(questionable);
   if (status.opcArmed && !analyser.pending(now)) {
     status.esr |= kEsrOperationComplete;
     status.opcArmed = false;

@@ -29,6 +29,9 @@ constexpr int kOperWaitingForTrigger = 32;
 // QUEStionable condition bits: POWer, set while the RF output is off, since the data then shows
 // the receiver's noise rather than the device.
 constexpr int kQuesPower = 8;
+// CALibration: set while a channel's correction is on but its user calibration is set aside, as
+// the channel's stimulus is no longer the one it was made for (the traces are uncorrected).
+constexpr int kQuesCalibration = 256;
 
 // A SCPI status register: a condition that follows the instrument, transition filters that pick
 // which edges are latched into the event register, and an enable mask for the summary bit. Bit

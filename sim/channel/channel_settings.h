@@ -1,12 +1,14 @@
 #pragma once
 // One channel's settings: its stimulus (frequencies, points, sweep type), receiver (IF bandwidth,
-// averaging), source power, trigger and sweep settings, and its traces with their markers. What
+// averaging), source power, trigger and sweep settings, its traces with their markers, and its
+// error correction with the calibration it uses. What
 // *RST sets for a new channel and the channel-numbered commands change. Plain data; the rules
 // that couple the values live in the command handlers.
 #include <array>
 #include <string>
 #include <vector>
 
+#include "calibration/calibration.h"
 #include "devices/device_model.h"
 
 namespace sim {
@@ -62,6 +64,8 @@ struct ChannelSettings {
   int sweepCount = 0;  // sweeps of one INITiate
   std::vector<Trace> traces;
   std::string selected;
+  bool correction = true;     // SENSe:CORRection:STATe as set
+  CalibrationRef calibration;  // the user calibration; none: the analyser's factory calibration
 
   // The state of a new channel n (channel 1 also holds Trc1, S11, after *RST).
   static ChannelSettings fresh(int n);

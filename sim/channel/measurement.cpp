@@ -24,8 +24,10 @@ std::vector<double> frequencyAxis(double startHz, double stopHz, int points, boo
 
 }  // namespace
 
-Measurement::Measurement(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config)
+Measurement::Measurement(std::shared_ptr<const DeviceModel> device, std::shared_ptr<const ErrorModel> errors,
+                         const MeasurementConfig& config)
     : device_(std::move(device)),
+      errors_(std::move(errors)),
       config_(config),
       noiseSigma_(config.noiseDb == 0 ? 0.0 : sigmaOf(config.noiseDb)),
       rng_(config.seed) {}
@@ -85,6 +87,7 @@ void Measurement::abort(double now) {
   if (running(now)) {
     doneAt_ = now;
     pendingTake_ = false;
+    lastAbortAt_ = now;
   }
   armed_ = false;
   ++events_;
@@ -101,33 +104,55 @@ std::vector<double> sweepFrequencies(const ChannelSettings& s) {
   return frequencyAxis(s.startHz, s.stopHz, s.points, s.logSweep);
 }
 
-void Measurement::take(const Plan& plan, long long sweeps, int averageCount, double now) {
-  const std::vector<double> frequencies = frequencyAxis(plan.startHz, plan.stopHz, plan.points, plan.logSweep);
-  const bool sameTraces = held_ == plan && traces_[0].size() == frequencies.size();
-  const AverageStep step = foldSweeps(sameTraces ? averaged_ : 0, averageCount, sweeps);
-  // RF off: nothing reaches the device, and the receiver sees its own noise floor.
-  const double sigma = (plan.rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * step.noise;
+Stimulus stimulusOf(const ChannelSettings& s) { return {s.startHz, s.stopHz, s.points, s.logSweep}; }
+
+void Measurement::measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies,
+                              double keep, double sigma) {
   std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
-  for (auto& t : traces_) t.resize(frequencies.size());
+  for (auto& t : out) t.resize(frequencies.size());
   for (size_t i = 0; i < frequencies.size(); ++i) {
-    const SMatrix device = plan.rfOn ? device_->sParameters(frequencies[i]) : SMatrix{};
+    // RF off: nothing reaches the device or the receivers, which see only their own noise.
+    const SMatrix raw = device ? rawReading(errors_->at(frequencies[i]), device->sParameters(frequencies[i])) : SMatrix{};
     for (int k = 0; k < kSParameterCount; ++k) {
-      std::complex<double>& v = traces_[k][i];
-      v = step.keep * v + (1 - step.keep) * device[k];
+      std::complex<double>& v = out[k][i];
+      v = keep * v + (1 - keep) * raw[k];
       if (sigma > 0) {
         const double re = noise(rng_);
         const double im = noise(rng_);
         v += std::complex<double>(re, im);
       }
-      if (std::abs(v) > 1.0) v /= std::abs(v);  // a passive device never returns more than it gets
     }
   }
+}
+
+Acquisition Measurement::acquire(const ChannelSettings& s, Standard standard, bool rfOn, double startAt) {
+  if (pendingTake_) takeCompletedSweeps(s.effectiveAverageCount());
+  const int sweeps = s.effectiveAverageCount();
+  Acquisition a;
+  a.stimulus = stimulusOf(s);
+  a.startAt = startAt;
+  a.readyAt = startAt + sweeps * sweepDuration(s);
+  const double sigma = (rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * foldSweeps(0, sweeps, sweeps).noise;
+  const StandardDevice device(standard);
+  measureInto(a.raw, rfOn ? &device : nullptr, sweepFrequencies(s), 0, sigma);
+  doneAt_ = a.readyAt;
+  ++events_;
+  return a;
+}
+
+void Measurement::take(const Plan& plan, long long sweeps, int averageCount, double now) {
+  const std::vector<double> frequencies = frequencyAxis(plan.startHz, plan.stopHz, plan.points, plan.logSweep);
+  const bool sameTraces = held_ == plan && traces_[0].size() == frequencies.size();
+  const AverageStep step = foldSweeps(sameTraces ? averaged_ : 0, averageCount, sweeps);
+  const double sigma = (plan.rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * step.noise;
+  measureInto(traces_, plan.rfOn ? device_.get() : nullptr, frequencies, step.keep, sigma);
+  ++dataVersion_;
   held_ = plan;
   heldAt_ = now;
   averaged_ = step.in;
 }
 
-const Trace4& Measurement::traces(const ChannelSettings& s, bool rfOn, double now) {
+const Trace4& Measurement::rawTraces(const ChannelSettings& s, bool rfOn, double now) {
   const int count = s.effectiveAverageCount();
   if (pendingTake_ && !running(now)) takeCompletedSweeps(count);
   const bool stale = !(held_ == planOf(s, rfOn)) || traces_[0].size() != static_cast<size_t>(s.points);
@@ -145,9 +170,8 @@ const Trace4& Measurement::traces(const ChannelSettings& s, bool rfOn, double no
   return traces_;
 }
 
-DataReply readTrace(const ChannelSettings& s, const Trace& selected, Measurement& meas, bool rfOn, bool formatted,
-                    double now) {
-  const std::vector<std::complex<double>>& trace = meas.traces(s, rfOn, now)[selected.parameter];
+DataReply traceData(const ChannelSettings& s, const Trace& selected, const Trace4& traces, bool formatted) {
+  const std::vector<std::complex<double>>& trace = traces[selected.parameter];
   DataReply d;
   if (formatted) {
     d.valuesPerPoint = valuesPerPoint(selected.format);

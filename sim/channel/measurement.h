@@ -1,9 +1,10 @@
 #pragma once
 // A channel's measuring part, below the command handlers: the device under test, the channel's
-// sweep in progress and the traces it holds. One sweep measures all four S-parameters (every
-// trace of the channel is swept together), each with its own noise. A sweep's noise is drawn
-// once, when it completes, so every read of a held sweep gives the same trace. rfOn is the
-// analyser's RF output, which all channels share.
+// sweep in progress and the raw traces it holds. One sweep measures all four S-parameters (every
+// trace of the channel is swept together) through the analyser's error model, each with its own
+// noise. A sweep's noise is drawn once, when it completes, so every read of a held sweep gives
+// the same trace. rfOn is the analyser's RF output, which all channels share. Correction is
+// applied above, to what is held here (averaging, as on analysers, is of raw data).
 #include <array>
 #include <complex>
 #include <cstdint>
@@ -11,7 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "calibration/calibration.h"
+#include "calibration/error_model.h"
 #include "channel/channel_settings.h"
+#include "devices/calibration_standards.h"
 #include "devices/device_model.h"
 #include "scpi/block_encoding.h"
 
@@ -30,12 +34,19 @@ double sweepTime(const ChannelSettings& s);
 
 // The frequency of each point: evenly spaced, or geometrically for a LOGarithmic sweep.
 std::vector<double> sweepFrequencies(const ChannelSettings& s);
+Stimulus stimulusOf(const ChannelSettings& s);
 
-using Trace4 = std::array<std::vector<std::complex<double>>, kSParameterCount>;
+// A calibration standard's raw readings, complete at readyAt unless an ABORt came first.
+struct Acquisition {
+  Trace4 raw;
+  Stimulus stimulus;
+  double startAt = 0, readyAt = 0;
+};
 
 class Measurement {
  public:
-  Measurement(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config);
+  Measurement(std::shared_ptr<const DeviceModel> device, std::shared_ptr<const ErrorModel> errors,
+              const MeasurementConfig& config);
 
   // How long vnasim takes for a sweep: the analyser's sweep time x the configured scale.
   double sweepDuration(const ChannelSettings& s) const { return config_.sweepTimeScale * sweepTime(s); }
@@ -62,15 +73,25 @@ class Measurement {
   // What the channel does now, for the OPERation condition: sweeping, or waiting for a trigger.
   enum class Activity { Idle, Sweeping, WaitingForTrigger };
   Activity activity(const ChannelSettings& s, double now) const;
+  // Measures a calibration standard instead of the device: sweeps of the channel's stimulus (as
+  // many as an average takes) from startAt, overlapped like INITiate. The held traces stay.
+  Acquisition acquire(const ChannelSettings& s, Standard standard, bool rfOn, double startAt);
+  // Whether an acquisition made then is complete and was not aborted.
+  bool acquired(const Acquisition& a, double now) const {
+    return now >= a.readyAt && !(lastAbortAt_ >= a.startAt && lastAbortAt_ < a.readyAt);
+  }
   // AVERage:CLEar: the next sweep starts the average afresh.
   void clearAverage() { averaged_ = 0; }
 
-  // The traces to read, S11 S21 S12 S22: in single-sweep mode what the last sweeps left (taken
+  // The raw traces, S11 S21 S12 S22: in single-sweep mode what the last sweeps left (taken
   // now if they no longer fit the settings); in continuous mode the latest, renewed each sweep
   // time. With averaging on, the running mean of the sweeps.
-  const Trace4& traces(const ChannelSettings& s, bool rfOn, double now);
+  const Trace4& rawTraces(const ChannelSettings& s, bool rfOn, double now);
   // Sweeps in the running average of the traces held (AVERage:COUNt:CURRent?).
   int averagedSweeps() const { return averaged_; }
+  // Changes whenever the held traces do.
+  std::uint64_t dataVersion() const { return dataVersion_; }
+  const ErrorModel& errors() const { return *errors_; }
 
   static constexpr double kSettlingPerPointS = 20e-6;
   // With the RF output off the receiver sees only its own noise, at this level.
@@ -91,7 +112,13 @@ class Measurement {
   // Measures `sweeps` sweeps of the plan into the held traces, averaged with averageCount.
   void take(const Plan& plan, long long sweeps, int averageCount, double now);
 
+  // The raw reading of a device (null: the RF output is off) at each frequency, weighed into
+  // what out holds (keep: the old values' weight), with noise of this size.
+  void measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies, double keep,
+                   double sigma);
+
   std::shared_ptr<const DeviceModel> device_;
+  std::shared_ptr<const ErrorModel> errors_;
   MeasurementConfig config_;
   double noiseSigma_;
   std::mt19937_64 rng_;
@@ -104,13 +131,14 @@ class Measurement {
   Plan held_;                  // of the traces held; no points before the first sweep
   double heldAt_ = 0;
   int averaged_ = 0;           // sweeps in the held average, up to the averaging count
+  std::uint64_t dataVersion_ = 0;
+  double lastAbortAt_ = -1;    // when an ABORt last ended a sweep or an acquisition
   Trace4 traces_;
 };
 
-// A trace as a data query sends it: SDATA as real and imaginary part per point, FDATA in the
-// trace's display format.
-// The values only (no data format): FDATA as formatTrace gives them, SDATA as re, im per point.
-DataReply readTrace(const ChannelSettings& s, const Trace& trace, Measurement& meas, bool rfOn, bool formatted,
-                    double now);
+// A trace as a data query sends it, from the channel's traces (S11 S21 S12 S22): SDATA as real
+// and imaginary part per point, FDATA in the trace's display format. The values only (no data
+// format).
+DataReply traceData(const ChannelSettings& s, const Trace& trace, const Trace4& traces, bool formatted);
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "devices/band_pass_filter.h"
+#include "devices/calibration_standards.h"
 
 namespace sim {
 namespace {
@@ -67,7 +68,8 @@ struct Named {
 constexpr Named kNames[] = {
     {"series-rlc", DeviceKind::SeriesRlc}, {"parallel-rlc", DeviceKind::ParallelRlc}, {"open", DeviceKind::Open},
     {"short", DeviceKind::Short},          {"match", DeviceKind::Match},              {"through", DeviceKind::Through},
-    {"band-pass", DeviceKind::BandPass},
+    {"band-pass", DeviceKind::BandPass},   {"std-open", DeviceKind::StdOpen},         {"std-short", DeviceKind::StdShort},
+    {"std-match", DeviceKind::StdMatch},   {"std-through", DeviceKind::StdThrough},
 };
 
 }  // namespace
@@ -85,6 +87,10 @@ std::shared_ptr<const DeviceModel> makeBuiltInDevice(DeviceKind kind) {
   switch (kind) {
     case DeviceKind::Through: return std::make_shared<ThroughLine>();
     case DeviceKind::BandPass: return std::make_shared<BandPassFilter>();
+    case DeviceKind::StdOpen: return std::make_shared<StandardDevice>(Standard::Open);
+    case DeviceKind::StdShort: return std::make_shared<StandardDevice>(Standard::Short);
+    case DeviceKind::StdMatch: return std::make_shared<StandardDevice>(Standard::Match);
+    case DeviceKind::StdThrough: return std::make_shared<StandardDevice>(Standard::Through);
     default: return std::make_shared<LineTerminatedLoad>(kind);
   }
 }
@@ -106,6 +112,11 @@ const char* builtInDevicesHelp() {
          "                  9 to 11 GHz around 10 GHz) of lumped LC resonators with an unloaded Q of\n"
          "                  300, in 50 ohm: S21 about -0.5 dB at 10 GHz, -40 dB at 8 and 12 GHz,\n"
          "                  below -90 dB an octave away; S11 = S22 (it is symmetric)\n"
+         "  The calibration kit's standards, ideal and at the reference plane (no line):\n"
+         "    std-open      S11 = S22 = +1, S21 = S12 = 0 (an open on each port)\n"
+         "    std-short     S11 = S22 = -1, S21 = S12 = 0\n"
+         "    std-match     S11 = S22 = 0, S21 = S12 = 0\n"
+         "    std-through   S21 = S12 = 1, S11 = S22 = 0 (the ports joined)\n"
          "    FILE.s1p      a measured one-port replayed from a Touchstone v1 file (port 2 open)\n"
          "    FILE.s2p      a measured two-port: S11 S21 S12 S22 as the file gives them\n"
          "                  Both are linear in real and imaginary part between the file's points,\n"

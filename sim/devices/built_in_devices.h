@@ -2,7 +2,7 @@
 // The built-in devices under test. The one-port loads sit behind a short lossy 50-ohm line on
 // port 1; the two-port devices are that line alone, matched at both ends, and a band-pass filter.
 // Their S-parameters follow from circuit theory, so they are passive and reciprocal, and the
-// traces look like real measurements.
+// traces look like real measurements. The calibration kit's ideal standards are devices too.
 #include <memory>
 #include <string_view>
 
@@ -10,7 +10,8 @@
 
 namespace sim {
 
-enum class DeviceKind { SeriesRlc, ParallelRlc, Open, Short, Match, Through, BandPass };
+enum class DeviceKind { SeriesRlc, ParallelRlc, Open, Short, Match, Through, BandPass, StdOpen, StdShort, StdMatch,
+                        StdThrough };
 
 bool parseDeviceKind(std::string_view name, DeviceKind& kind);
 std::shared_ptr<const DeviceModel> makeBuiltInDevice(DeviceKind kind);

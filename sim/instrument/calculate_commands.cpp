@@ -80,7 +80,7 @@ void replyTraces(Call& c, const std::vector<std::pair<Channel*, std::vector<cons
   d.values.reserve(values);
   for (const auto& [ch, traces] : what) {
     for (const Trace* t : traces) {
-      DataReply one = readTrace(ch->settings, *t, ch->meas, c.global().rfOn, formatted, c.now);
+      DataReply one = readTrace(*ch, *t, c.global().rfOn, formatted, c.now);
       d.values.insert(d.values.end(), one.values.begin(), one.values.end());
       if (what.size() == 1 && traces.size() == 1) d.valuesPerPoint = one.valuesPerPoint;
     }

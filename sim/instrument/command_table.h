@@ -73,6 +73,7 @@ struct CommandRow {
 // The rows of each command group, in the order the command listing shows them.
 std::span<const CommandRow> commonCommands();
 std::span<const CommandRow> senseCommands();
+std::span<const CommandRow> correctionCommands();
 std::span<const CommandRow> sourceCommands();
 std::span<const CommandRow> triggerCommands();
 std::span<const CommandRow> calculateCommands();

@@ -90,8 +90,7 @@ std::string Instrument::execute(const std::string& line, double now) {
 
 DataReply Instrument::traceData(bool formatted) {
   Channel& ch = analyser_.activeChannel();
-  DataReply d = readTrace(ch.settings, *ch.settings.selectedTrace(), ch.meas, analyser_.global().rfOn, formatted,
-                          ch.meas.completesAt());
+  DataReply d = readTrace(ch, *ch.settings.selectedTrace(), analyser_.global().rfOn, formatted, ch.meas.completesAt());
   d.format = analyser_.global().format;
   d.swapped = analyser_.global().swapped;
   return d;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -37,14 +40,23 @@ bool LineAssembler::uploadLine() const {
   std::size_t i = 0;
   while (i < line_.size() && static_cast<unsigned char>(line_[i]) <= ' ') ++i;
   if (i < line_.size() && line_[i] == ':') ++i;
-  std::string header;
-  for (; i < line_.size() && header.size() < 16; ++i) {
+  // The header's nodes, upper case, without their numeric suffixes.
+  std::vector<std::string> nodes(1);
+  for (; i < line_.size() && nodes.size() <= 4; ++i) {
     const unsigned char c = static_cast<unsigned char>(line_[i]);
-    if (!std::isalpha(c) && c != ':') break;
-    header += static_cast<char>(std::toupper(c));
+    if (c == ':') nodes.emplace_back();
+    else if (std::isalpha(c) && (nodes.back().empty() || !std::isdigit(static_cast<unsigned char>(line_[i - 1]))))
+      nodes.back() += static_cast<char>(std::toupper(c));
+    else if (!std::isdigit(c) || nodes.back().empty()) break;
   }
-  return (header == "MMEM:DATA" || header == "MMEMORY:DATA") && i < line_.size() &&
-         static_cast<unsigned char>(line_[i]) <= ' ';
+  if (i >= line_.size() || static_cast<unsigned char>(line_[i]) > ' ') return false;
+  auto is = [](const std::string& node, std::string_view shortForm, std::string_view longForm) {
+    return node == shortForm || node == longForm;
+  };
+  // MMEMory:DATA, and a calibration's error terms: [SENSe<n>:]CORRection:CDATa.
+  if (nodes.size() == 2 && is(nodes[0], "MMEM", "MMEMORY") && nodes[1] == "DATA") return true;
+  if (nodes.size() == 3 && is(nodes[0], "SENS", "SENSE")) nodes.erase(nodes.begin());
+  return nodes.size() == 2 && is(nodes[0], "CORR", "CORRECTION") && is(nodes[1], "CDAT", "CDATA");
 }
 
 LineAssembler::Block LineAssembler::scan(char ch) {

@@ -4,8 +4,9 @@
 // to its LF instead of being buffered, and reported once.
 //
 // A definite-length block (#<digits><length><bytes>) is data: an LF inside it does not end the
-// line. A line that uploads a file (MMEMory:DATA, first in its line) may carry a block as large
-// as a file of the store beyond the limit; all such blocks being received at once share
+// line. A line that uploads a file (MMEMory:DATA, first in its line) or a calibration's error
+// terms (SENSe:CORRection:CDATa, likewise) may carry a block as large as a file of the store
+// beyond the limit; all such blocks being received at once share
 // kMaxUploadBytes, so that uploads cannot grow the simulator without bound.
 #include <algorithm>
 #include <cstddef>
@@ -65,6 +66,7 @@ class LineAssembler {
   enum class Block { None, Started, TooLong };
   // Follows strings and block headers; a block header just completed starts its data.
   Block scan(char ch);
+  // The line so far begins with a header whose block may pass the line limit.
   bool uploadLine() const;
   void release();
   template <typename OnOverlong>

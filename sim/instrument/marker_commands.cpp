@@ -56,7 +56,7 @@ struct TraceView {
 
 bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
   if (!sweepComplete(c, *c.channel)) return false;
-  DataReply d = readTrace(c.ch(), t, c.meas(), c.global().rfOn, formatted, c.now);
+  DataReply d = readTrace(*c.channel, t, c.global().rfOn, formatted, c.now);
   v.x = sweepFrequencies(c.ch());
   v.values = std::move(d.values);
   v.perPoint = formatted ? d.valuesPerPoint : 2;

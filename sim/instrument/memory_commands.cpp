@@ -76,7 +76,7 @@ void storeTouchstone(Call& c) {
     return c.error(kSettingsConflict,
                    "channel " + std::to_string(ch->settings.number) + " measures two ports: name a .s2p file");
   if (!sweepComplete(c, *ch)) return;
-  const Trace4& traces = ch->meas.traces(ch->settings, c.global().rfOn, c.now);
+  const Trace4& traces = ch->traces(c.global().rfOn, c.now);
   const std::vector<double> f = sweepFrequencies(ch->settings);
   std::vector<TouchstonePoint> points(f.size());
   for (size_t i = 0; i < f.size(); ++i) {
@@ -100,22 +100,6 @@ void catalog(Call& c) {
 void deleteFile(Call& c) {
   std::string file;
   if (fileNameParam(c, 0, file)) storeOk(c, c.store.remove(file));
-}
-
-// A definite-length block (#<digits><length><bytes>) or an indefinite one (#0<bytes>, to the end
-// of the message).
-bool blockParam(Call& c, size_t i, std::string_view& bytes) {
-  const std::string& p = c.params()[i];
-  if (p.size() < 2 || p[0] != '#' || p[1] < '0' || p[1] > '9') return c.error(kDataTypeError, "not a block"), false;
-  const size_t digits = static_cast<size_t>(p[1] - '0');
-  if (digits == 0) {
-    bytes = std::string_view(p).substr(2);
-    return true;
-  }
-  // The line's parser has checked the header and that the length fits; white space may follow.
-  const size_t length = std::stoull(p.substr(2, digits));
-  bytes = std::string_view(p).substr(2 + digits, length);
-  return true;
 }
 
 void fileData(Call& c) {

@@ -128,13 +128,13 @@ bool booleanParam(Call& c, bool& v) {
   return true;
 }
 
-bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index) {
+bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index, size_t i) {
   index = 0;
   for (std::string_view w : words) {
-    if (matchesMnemonic(c.params()[0], w)) return true;
+    if (matchesMnemonic(c.params()[i], w)) return true;
     ++index;
   }
-  c.error(kIllegalParameterValue, c.params()[0]);
+  c.error(kIllegalParameterValue, c.params()[i]);
   return false;
 }
 
@@ -151,6 +151,20 @@ std::string quoted(const std::string& s) {
     out += ch;
   }
   return out + "\"";
+}
+
+bool blockParam(Call& c, size_t i, std::string_view& bytes) {
+  const std::string& p = c.params()[i];
+  if (p.size() < 2 || p[0] != '#' || p[1] < '0' || p[1] > '9') return c.error(kDataTypeError, "not a block"), false;
+  const size_t digits = static_cast<size_t>(p[1] - '0');
+  if (digits == 0) {
+    bytes = std::string_view(p).substr(2);
+    return true;
+  }
+  // The line's parser has checked the header and that the length fits; white space may follow.
+  const size_t length = std::stoull(p.substr(2, digits));
+  bytes = std::string_view(p).substr(2 + digits, length);
+  return true;
 }
 
 }  // namespace sim

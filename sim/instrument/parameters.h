@@ -23,10 +23,14 @@ bool wholeNumberSetting(Call& c, const NumericRange& r, int& value);
 bool stringParam(Call& c, size_t i, std::string& out);
 // Parameter i as a file name of the store: string data that names a plain file (-257 when not).
 bool fileNameParam(Call& c, size_t i, std::string& out);
+// Parameter i as block data: a definite-length block (#<digits><length><bytes>) or an indefinite
+// one (#0<bytes>, to the end of the message); -104 when it is not one.
+bool blockParam(Call& c, size_t i, std::string_view& bytes);
 // ON, OFF, 1 or 0.
 bool booleanParam(Call& c, bool& v);
-// One of the given words (long forms), as its index; -224 when none.
-bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index);
+// Parameter i (the first by default) as one of the given words (long forms), as its index; -224
+// when none.
+bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index, size_t i = 0);
 
 // Whether the channel's data is complete: not while its sweep runs (false, with retryAt set to
 // its end).

@@ -109,7 +109,7 @@ void averageClear(Call& c) { c.meas().clearAverage(); }
 // a read would take now. A sweep in progress is not waited for.
 void averageCountCurrent(Call& c) {
   if (!c.ch().averaging) return c.reply("0");
-  if (!c.meas().running(c.now)) c.meas().traces(c.ch(), c.global().rfOn, c.now);
+  if (!c.meas().running(c.now)) c.meas().rawTraces(c.ch(), c.global().rfOn, c.now);
   c.reply(std::to_string(c.meas().averagedSweeps()));
 }
 

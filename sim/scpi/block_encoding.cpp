@@ -49,6 +49,31 @@ void appendValues(std::string& out, const std::vector<double>& values, DataForma
 
 }  // namespace
 
+bool decodeValues(std::string_view bytes, DataFormat format, bool swapped, std::vector<double>& out) {
+  const size_t size = format == DataFormat::Real32 ? 4 : 8;
+  if (bytes.size() % size != 0) return false;
+  out.clear();
+  out.reserve(bytes.size() / size);
+  for (size_t at = 0; at < bytes.size(); at += size) {
+    std::uint64_t bits = 0;
+    for (size_t i = 0; i < size; ++i) {
+      const size_t shift = swapped ? 8 * i : 8 * (size - 1 - i);
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << shift;
+    }
+    if (size == 8) {
+      double v;
+      std::memcpy(&v, &bits, sizeof v);
+      out.push_back(v);
+    } else {
+      const auto narrow = static_cast<std::uint32_t>(bits);
+      float v;
+      std::memcpy(&v, &narrow, sizeof v);
+      out.push_back(v);
+    }
+  }
+  return true;
+}
+
 std::string encodeValues(const std::vector<double>& values, DataFormat format, bool swapped) {
   std::string out;
   appendValues(out, values, format, swapped);

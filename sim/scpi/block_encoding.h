@@ -2,6 +2,7 @@
 // Trace data as the analyser sends it: IEEE 488.2 definite-length blocks of REAL,64 or REAL,32
 // values in either byte order, or ASCII text.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -22,6 +23,10 @@ struct DataReply {
   DataFormat format = DataFormat::Real64;
   bool swapped = true;
 };
+
+// The payload of a block a client sent: REAL,32 values (format Real32) or REAL,64 ones (any other
+// format), in either byte order. False when the bytes are not a whole number of values.
+bool decodeValues(std::string_view bytes, DataFormat format, bool swapped, std::vector<double>& out);
 
 // The header of a definite-length block of n bytes: "#", the digit count, the byte count.
 std::string blockHeader(size_t n);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "calibration/error_model.h"
 #include "devices/touchstone.h"
 
 namespace sim {
@@ -59,7 +60,8 @@ std::string usage() {
          "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
          "                         per sweep for each S-parameter, so every read of a held sweep\n"
          "                         gives the same trace\n"
-         "  --seed N               seed of the noise, a whole number (default 1)\n"
+         "  --seed N               seed of the noise and of the analyser's error model (below), a\n"
+         "                         whole number (default 1)\n"
          "  --storage DIR          keep the MMEMory file store in DIR (made if missing), so that its\n"
          "                         files outlive vnasim; by default the store is in memory, private\n"
          "                         to this vnasim and gone when it ends\n"
@@ -73,7 +75,9 @@ std::string usage() {
          "                         control bytes as \\xHH, lines cut at 200 characters)\n"
          "  --version              vnasim's version, and exit\n"
          "  -h, --help             this text\n\n"
-         "Faults (--fault NAME):\n" +
+         "Error model:\n" +
+         errorModelHelp() +
+         "\nFaults (--fault NAME):\n" +
          faultList() +
          "\nExamples:\n"
          "  vnasim                          serve on port 8888 (and VXI-11), as s11sweep expects\n"
@@ -95,14 +99,23 @@ std::string usage() {
          "Markers: CALC<n>:MARK<m> (1-10) on the selected trace; X, Y? (display format, linear\n"
          "between points), FUNC:EXEC MAX|MIN|TARG|RTAR|LTAR|BFIL; BWID:DATA? gives bandwidth,\n"
          "centre, Q, dB at the centre, lower and upper edge, the edges BWID dB (3) under the maximum.\n"
-         "Saved states: *SAV/*RCL 0-9 (channels, traces, markers, display set-up; not the status).\n"
+         "Saved states: *SAV/*RCL 0-9 (channels, traces, markers, calibrations, display set-up; not\n"
+         "the status).\n"
+         "Calibration: SENS<n>:CORR ON (*RST, with the factory calibration: the analyser's own terms,\n"
+         "so traces read the device) or OFF (raw). SENS<n>:CORR:COLL:METH:DEF 'name',REFL|FOP|TOSM,\n"
+         "<port>[,<port>], COLL:SEL OPEN|SHOR|MATC|THR,<port>[,<port>] measures an ideal standard\n"
+         "(overlapped; *OPC? waits), COLL:SAVE:SEL solves and applies the terms, COLL:DEL drops the\n"
+         "standards; SENS<n>:CORR:CDAT[?] '<term>',<a>,<b>[,values] reads or writes DIRECTIVITY,\n"
+         "SRCMATCH, REFLTRACK (b = 0), LOADMATCH, TRANSTRACK, ISOLATION (b = receiving port). A new\n"
+         "stimulus sets a user calibration aside (CORR? 0, STAT:QUES bit 8) until it is back.\n"
          "Files (MMEMory): state files, Touchstone export of a channel (MMEM:STOR:TRAC:CHAN n,'f.s2p'),\n"
          "MMEM:DATA up- and download, CAT?, DEL; names without a path (-257); 64 MiB and 1,000 files\n"
          "in all, 16,000,000 bytes a file.\n"
          "Trigger: TRIG:SOUR IMMediate (*RST) sweeps at INIT; BUS and MANual arm at INIT and sweep on\n"
          "*TRG or TRIG[:IMM] from any connection; EXTernal waits until ABORt (no trigger input).\n"
          "Status: STAT:OPER bit 3 (8) sweeping, bit 5 (32) waiting for trigger; STAT:QUES bit 3 (8)\n"
-         "RF output off; their summaries are bits 7 and 3 of *STB?.\n"
+         "RF output off, bit 8 (256) a calibration set aside; their summaries are bits 7 and 3 of\n"
+         "*STB?.\n"
          "Traces: one sweep measures S11, S21, S12 and S22; CALC:PAR:DEF picks one per trace, and\n"
          "CALC:FORM (MLOG MLIN PHAS UPH REAL IMAG SWR SMIT POL GDEL) sets what its FDATA shows.\n"
          "SENS:FREQ:DATA? and CALC:X? give the frequency of each point.\n"

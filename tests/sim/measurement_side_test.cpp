@@ -145,8 +145,16 @@ TEST(TwoPorts, OneSweepMeasuresEveryParameterOfTheDevice) {
 TEST(TwoPorts, AOnePortLoadLeavesPortTwoOpen) {
   sim::Instrument inst(instant(sim::DeviceKind::SeriesRlc));
   inst.execute("*RST;:INIT:CONT OFF;:SENS:SWE:POIN 3;:FORM ASC;:CALC:PAR:DEF 'x',S21;:CALC:PAR:DEF 'y',S22");
-  EXPECT_EQ(asciiValues(inst.execute("CALC:PAR:SEL 'x';:CALC:DATA? SDATA")), std::vector<double>(6, 0.0));
-  EXPECT_EQ(asciiValues(inst.execute("CALC:PAR:SEL 'y';:CALC:DATA? SDATA")), (std::vector<double>{1, 0, 1, 0, 1, 0}));
+  // Through the analyser's errors and its factory correction: the device to rounding.
+  const std::vector<double> s21 = asciiValues(inst.execute("CALC:PAR:SEL 'x';:CALC:DATA? SDATA"));
+  const std::vector<double> s22 = asciiValues(inst.execute("CALC:PAR:SEL 'y';:CALC:DATA? SDATA"));
+  const std::vector<double> open{1, 0, 1, 0, 1, 0};
+  ASSERT_EQ(s21.size(), 6u);
+  ASSERT_EQ(s22.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(s21[i], 0, 1e-12);
+    EXPECT_NEAR(s22[i], open[i], 1e-12);
+  }
 }
 
 TEST(DisplayFormats, EachTraceKeepsItsOwnAndFdataFollowsIt) {

@@ -42,6 +42,18 @@ sim::AnalyserState richState() {
                {"x", sim::kS22, sim::DisplayFormat::GroupDelay, {}}};
   ch.traces[0].markers[9] = {true, 1.5e9 + 0.1, true, -3.0000000000000004, 6, true};
   ch.selected = "x";
+  ch.correction = false;
+  sim::Calibration cal;  // made for the channel's stimulus, with terms that need all their digits
+  cal.method = sim::CalMethod::OnePort;
+  cal.port = 2;
+  cal.stimulus = {ch.startHz, ch.stopHz, ch.points, ch.logSweep};
+  for (int i = 0; i < ch.points; ++i) {
+    sim::ErrorTerms e = sim::ErrorTerms::ideal();
+    e.directivity[1] = {i / 3.0, -1e-300};
+    e.isolation[0] = {-0.1, 1.0 / (i + 7)};
+    cal.terms.push_back(e);
+  }
+  ch.calibration = sim::CalibrationRef(std::move(cal));
   s.channels.push_back(ch);
   s.global.format = sim::DataFormat::Real32;
   s.global.swapped = false;
@@ -59,6 +71,22 @@ TEST(StateFile, EverySettingReadsBackExactly) {
   EXPECT_TRUE(back == state);
 }
 
+// The first "calpoint ..." line of a state file.
+std::string firstCalpoint(const std::string& text) {
+  const size_t at = text.find("\ncalpoint") + 1;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+TEST(StateFile, AVersionOneFileReadsWithTheFactoryCalibration) {
+  std::string text = sim::writeStateFile(sim::AnalyserState::preset());
+  text.replace(text.find("VNASIM-STATE 2"), 14, "VNASIM-STATE 1");
+  text.erase(text.find("correction 1\n"), 13);
+  sim::AnalyserState back;
+  std::string error;
+  ASSERT_TRUE(sim::readStateFile(text, back, error)) << error;
+  EXPECT_TRUE(back == sim::AnalyserState::preset());
+}
+
 TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   const std::string good = sim::writeStateFile(richState());
   auto replaced = [&](const std::string& from, const std::string& to) {
@@ -74,14 +102,21 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   const Case cases[] = {
       {"empty", "", "line 0: an empty file"},
       {"foreign", "<?xml version=\"1.0\"?>\n", "line 1: not a vnasim state file"},
-      {"newer", replaced("VNASIM-STATE 1", "VNASIM-STATE 2"),
-       "line 1: a state file of version 2, newer than this vnasim reads"},
+      {"newer", replaced("VNASIM-STATE 2", "VNASIM-STATE 3"),
+       "line 1: a state file of version 3, newer than this vnasim reads"},
       {"cut short", good.substr(0, good.rfind("end")), "the file is cut short"},
       {"cut inside a line", good.substr(0, good.size() - 2), "the last line has no line end"},
       {"no points", replaced(" 1001 ", " 0 "), "out of range: 0"},
       {"stop below start", replaced("2718281828.459045", "100000"), "out of range: 100000"},
       {"not finite", replaced("-12.345678901234567", "nan"), "not a number: nan"},
-      {"CR LF", replaced("VNASIM-STATE 1\n", "VNASIM-STATE 1\r\n"), "line 1: not a whole number"},
+      {"CR LF", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\r\n"), "line 1: not a whole number"},
+      {"a calibration point missing", replaced("\n" + firstCalpoint(good), ""),
+       "calibration points missing"},
+      {"a calibration point too many", replaced(firstCalpoint(good), firstCalpoint(good) + "\n" + firstCalpoint(good)),
+       "more calibration points than the stimulus"},
+      {"a calibration term not finite", replaced("\ncalpoint 0 ", "\ncalpoint inf "), "not a number: inf"},
+      {"a calibration of no channel", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\ncalibration 2 1 1e9 2e9 2 0\n"),
+       "line 2: unexpected record calibration"},
       {"a field too many", replaced("\nend", " 1\nend"), "more values than the record has"},
       {"a trace twice", replaced("\"x\" 3 9", "\"Trc1\" 3 9"), "trace Trc1 twice"},
       {"a window trace of no trace", replaced("wtrace 2 \"Trc1\"", "wtrace 2 \"nope\""),

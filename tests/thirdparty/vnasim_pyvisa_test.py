@@ -400,14 +400,11 @@ class TouchstoneReplay(unittest.TestCase):
                         + 1j * np.interp(fx, stored.f, stored.s[:, 0, 0].imag))  # holds at the ends
                 np.testing.assert_allclose(got.real, want.real, rtol=0, atol=1e-9, err_msg=form)
                 np.testing.assert_allclose(got.imag, want.imag, rtol=0, atol=1e-9, err_msg=form)
-                # Below the file: its first point; above: its last. RI values travel as written,
-                # bit for bit; MA and DB are turned into re/im by vnasim's maths library and by
-                # numpy's, which may differ in the last bit.
+                # Below the file: its first point; above: its last, to rounding: the values pass
+                # through the analyser's error model and its correction, and MA and DB are turned
+                # into re/im by vnasim's maths library and by numpy's.
                 ends, file_ends = got[[0, -1]], stored.s[[0, -1], 0, 0]
-                if form == "ri":
-                    np.testing.assert_array_equal(ends, file_ends)
-                else:
-                    np.testing.assert_allclose(ends, file_ends, rtol=0, atol=1e-12, err_msg=form)
+                np.testing.assert_allclose(ends, file_ends, rtol=0, atol=1e-12, err_msg=form)
 
     def test_the_shipped_sample_files_play_back_as_scikit_rf_reads_them(self):
         # Swept over exactly the files' points (100 MHz to 12 GHz in 50 MHz steps), vnasim must

@@ -1,0 +1,70 @@
+#pragma once
+// A channel's calibration: error terms per point of the stimulus it was made for, and the method
+// that made them, which decides what they correct. Plain data, so that saved states copy it.
+#include <array>
+#include <complex>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "calibration/error_terms.h"
+
+namespace sim {
+
+// The stimulus a calibration belongs to: its terms are for exactly these frequency points.
+struct Stimulus {
+  double startHz = 0, stopHz = 0;
+  int points = 0;
+  bool logSweep = false;
+  bool operator==(const Stimulus&) const = default;
+};
+
+// REFL: a normalization of one port (tracking from an open; directivity and source match zero).
+// OnePort: open, short and match on one port. TwoPort: all 12 terms (open, short, match on both
+// ports and a through; or terms a script wrote).
+enum class CalMethod { Refl, OnePort, TwoPort };
+
+struct Calibration {
+  CalMethod method = CalMethod::TwoPort;
+  int port = 1;  // of a one-port method
+  Stimulus stimulus;
+  std::vector<ErrorTerms> terms;  // one per point
+  bool operator==(const Calibration&) const = default;
+};
+
+// A calibration shared by copies of a state (saved states copy it without its terms); equal when
+// their contents are.
+class CalibrationRef {
+ public:
+  CalibrationRef() = default;
+  explicit CalibrationRef(Calibration c) : cal_(std::make_shared<const Calibration>(std::move(c))) {}
+  const Calibration* get() const { return cal_.get(); }
+  const Calibration* operator->() const { return cal_.get(); }
+  explicit operator bool() const { return cal_ != nullptr; }
+  bool operator==(const CalibrationRef& o) const { return cal_ == o.cal_ || (cal_ && o.cal_ && *cal_ == *o.cal_); }
+
+ private:
+  std::shared_ptr<const Calibration> cal_;
+};
+
+// The kinds of term CDATa reads and writes. One-port kinds are per port; two-port kinds per
+// driving and receiving port.
+enum class TermKind { Directivity, SourceMatch, ReflectionTracking, LoadMatch, TransmissionTracking, Isolation };
+
+// 'DIRECTIVITY', 'SRCMATCH', 'REFLTRACK', 'LOADMATCH', 'TRANSTRACK', 'ISOLATION' (any case).
+std::optional<TermKind> parseTermKind(std::string_view name);
+bool isOnePortTerm(TermKind k);
+// The term for driving port a (1, 2); b is 0 for one-port terms, the other port for two-port ones.
+Complex& termOf(ErrorTerms& e, TermKind k, int a);
+Complex termOf(const ErrorTerms& e, TermKind k, int a);
+// Whether a calibration made with this method has the term of port a.
+bool hasTerm(CalMethod m, int port, TermKind k, int a);
+
+// Four raw traces (S11 S21 S12 S22) corrected with terms given per point: every parameter with a
+// two-port method, the port's reflection alone with a one-port one (the others stay raw).
+using Trace4 = std::array<std::vector<Complex>, kSParameterCount>;
+Trace4 correctTraces(const Trace4& raw, CalMethod m, int port, const std::function<ErrorTerms(size_t)>& termsAt);
+
+}  // namespace sim

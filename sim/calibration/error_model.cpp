@@ -1,0 +1,98 @@
+#include "calibration/error_model.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace sim {
+namespace {
+
+// The ranges each parameter is drawn from, uniformly.
+struct Range {
+  double lo, hi;
+};
+struct ShapeRanges {
+  Range level, slope, ripple, period, delayNs;
+};
+
+// Directivity -35 to -25 dB with its ripple; source and load match about -20 dB; tracking a dB or
+// so below 0 at low frequencies, falling slowly, behind a short cable (one to two nanoseconds
+// there and back); leakage near -100 dB at low frequencies, growing with frequency.
+constexpr ShapeRanges kDirectivity{{-32, -28}, {0, 0}, {1, 3}, {1.5, 4}, {0.1, 0.4}};
+constexpr ShapeRanges kSourceMatch{{-23, -19}, {0, 0}, {0.5, 2}, {2, 6}, {0.2, 0.8}};
+constexpr ShapeRanges kReflectionTracking{{-1, -0.2}, {-0.12, -0.05}, {0, 0.2}, {3, 8}, {1, 2}};
+constexpr ShapeRanges kLoadMatch{{-22, -17}, {0, 0}, {0.5, 2}, {2, 6}, {0.2, 0.8}};
+constexpr ShapeRanges kTransmissionTracking{{-1.5, -0.5}, {-0.15, -0.08}, {0, 0.2}, {3, 8}, {1, 2}};
+constexpr ShapeRanges kIsolation{{-105, -95}, {0.5, 1}, {1, 3}, {2, 5}, {0, 1}};
+
+class Draws {
+ public:
+  explicit Draws(std::uint64_t seed) : rng_(seed ^ 0xC0FFEE5EEDULL) {}
+  // Uniform in [lo, hi): 53 bits of one output.
+  double in(Range r) { return r.lo + (r.hi - r.lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
+  TermShape shape(const ShapeRanges& r) {
+    TermShape t;
+    t.levelDb = in(r.level);
+    t.slopeDbPerGHz = in(r.slope);
+    t.rippleDb = in(r.ripple);
+    t.ripplePeriodGHz = in(r.period);
+    t.ripplePhase = in({-std::numbers::pi, std::numbers::pi});
+    t.phase = in({-std::numbers::pi, std::numbers::pi});
+    t.delayS = in(r.delayNs) * 1e-9;
+    return t;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+}  // namespace
+
+Complex TermShape::at(double f) const {
+  const double ghz = f / 1e9;
+  const double db = levelDb + slopeDbPerGHz * ghz + rippleDb * std::sin(2 * std::numbers::pi * ghz / ripplePeriodGHz + ripplePhase);
+  return std::polar(std::pow(10.0, db / 20), phase - 2 * std::numbers::pi * f * delayS);
+}
+
+ErrorModel::ErrorModel(std::uint64_t seed) {
+  Draws d(seed);
+  for (int p = 0; p < 2; ++p) {
+    directivity_[p] = d.shape(kDirectivity);
+    sourceMatch_[p] = d.shape(kSourceMatch);
+    reflectionTracking_[p] = d.shape(kReflectionTracking);
+    loadMatch_[p] = d.shape(kLoadMatch);
+    transmissionTracking_[p] = d.shape(kTransmissionTracking);
+    isolation_[p] = d.shape(kIsolation);
+  }
+}
+
+ErrorTerms ErrorModel::at(double f) const {
+  ErrorTerms e;
+  for (int p = 0; p < 2; ++p) {
+    e.directivity[p] = directivity_[p].at(f);
+    e.sourceMatch[p] = sourceMatch_[p].at(f);
+    e.reflectionTracking[p] = reflectionTracking_[p].at(f);
+    e.loadMatch[p] = loadMatch_[p].at(f);
+    e.transmissionTracking[p] = transmissionTracking_[p].at(f);
+    e.isolation[p] = isolation_[p].at(f);
+  }
+  return e;
+}
+
+const char* errorModelHelp() {
+  return "  Every raw measurement passes through the analyser's own errors, the 12-term model of a\n"
+         "  two-port analyser: per port, directivity, source match and reflection tracking; per\n"
+         "  direction, load match, transmission tracking and isolation. Each term is\n"
+         "    10^((L + s*F + r*sin(2 pi F/P + phi))/20) * e^(j(theta - 2 pi f tau)),  F = f in GHz,\n"
+         "  its parameters drawn once from --seed (the same for every --dut), uniformly in:\n"
+         "    term                    L dB        s dB/GHz      r dB     P GHz   tau ns\n"
+         "    directivity             -32..-28    0             1..3     1.5..4  0.1..0.4\n"
+         "    source match            -23..-19    0             0.5..2   2..6    0.2..0.8\n"
+         "    reflection tracking     -1..-0.2    -0.12..-0.05  0..0.2   3..8    1..2\n"
+         "    load match              -22..-17    0             0.5..2   2..6    0.2..0.8\n"
+         "    transmission tracking   -1.5..-0.5  -0.15..-0.08  0..0.2   3..8    1..2\n"
+         "    isolation               -105..-95   0.5..1        1..3     2..5    0..1\n"
+         "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,104 @@
+#include "channel/calibration_collection.h"
+
+#include "calibration/calibration_solver.h"
+
+namespace sim {
+namespace {
+
+constexpr Standard kReflectionStandards[] = {Standard::Open, Standard::Short, Standard::Match};
+
+int portCount(CalMethod m) { return m == CalMethod::TwoPort ? 2 : 1; }
+
+bool usesStandard(CalMethod m, Standard s) {
+  switch (m) {
+    case CalMethod::Refl: return s == Standard::Open;
+    case CalMethod::OnePort: return s != Standard::Through;
+    case CalMethod::TwoPort: break;
+  }
+  return true;
+}
+
+std::string described(Standard s, int port, const CalibrationMethod& m) {
+  if (s == Standard::Through)
+    return "THROUGH between ports " + std::to_string(m.ports[0]) + " and " + std::to_string(m.ports[1]);
+  return std::string(standardName(s)) + " on port " + std::to_string(port);
+}
+
+}  // namespace
+
+void CalibrationCollection::define(CalibrationMethod m) {
+  method_ = std::move(m);
+  measured_.clear();
+}
+
+std::string CalibrationCollection::unusable(Standard s, int port, int otherPort) const {
+  if (!method_) return "no calibration method defined";
+  const CalibrationMethod& m = *method_;
+  if (!usesStandard(m.method, s)) return std::string("the method does not use ") + standardName(s);
+  const bool inMethod = port == m.ports[0] || (portCount(m.method) == 2 && port == m.ports[1]);
+  if (!inMethod) return "port " + std::to_string(port) + " is not in the method";
+  if (s == Standard::Through && (otherPort == port || !(otherPort == m.ports[0] || otherPort == m.ports[1])))
+    return "the through joins ports " + std::to_string(m.ports[0]) + " and " + std::to_string(m.ports[1]);
+  return {};
+}
+
+void CalibrationCollection::add(Standard s, int port, Acquisition a) {
+  std::erase_if(measured_, [&](const auto& entry) { return !(entry.second.stimulus == a.stimulus); });
+  measured_[{s, s == Standard::Through ? 0 : port}] = std::move(a);
+}
+
+const Acquisition* CalibrationCollection::find(Standard s, int port) const {
+  const auto it = measured_.find({s, s == Standard::Through ? 0 : port});
+  return it == measured_.end() ? nullptr : &it->second;
+}
+
+std::string CalibrationCollection::missing(const Measurement& meas, const Stimulus& stimulus, double now) const {
+  if (!method_) return "no calibration method defined";
+  const CalibrationMethod& m = *method_;
+  auto measured = [&](Standard s, int port) {
+    const Acquisition* a = find(s, port);
+    return a && a->stimulus == stimulus && meas.acquired(*a, now);
+  };
+  for (int i = 0; i < portCount(m.method); ++i)
+    for (Standard s : kReflectionStandards)
+      if (usesStandard(m.method, s) && !measured(s, m.ports[i])) return described(s, m.ports[i], m);
+  if (m.method == CalMethod::TwoPort && !measured(Standard::Through, 0)) return described(Standard::Through, 0, m);
+  return {};
+}
+
+Calibration CalibrationCollection::solve() const {
+  const CalibrationMethod& m = *method_;
+  Calibration cal;
+  cal.method = m.method;
+  cal.port = m.ports[0];
+  const Acquisition& first = *find(Standard::Open, m.ports[0]);
+  cal.stimulus = first.stimulus;
+  const size_t points = first.raw[0].size();
+  cal.terms.assign(points, ErrorTerms::ideal());
+  auto reflection = [](int port) { return port == 1 ? kS11 : kS22; };
+  auto reading = [](const Acquisition& a, size_t i) -> SMatrix {
+    return {a.raw[kS11][i], a.raw[kS21][i], a.raw[kS12][i], a.raw[kS22][i]};
+  };
+  for (size_t i = 0; i < points; ++i) {
+    ErrorTerms& e = cal.terms[i];
+    for (int k = 0; k < portCount(m.method); ++k) {
+      const int port = m.ports[k];
+      const int r = reflection(port);
+      const Complex open = find(Standard::Open, port)->raw[r][i];
+      if (m.method == CalMethod::Refl) {
+        solveNormalization(e, port, open);
+        continue;
+      }
+      solveOnePort(e, port, open, find(Standard::Short, port)->raw[r][i], find(Standard::Match, port)->raw[r][i]);
+    }
+    if (m.method != CalMethod::TwoPort) continue;
+    // Isolation: the leakage both match acquisitions read, each with matches on both ports.
+    SMatrix matches = reading(*find(Standard::Match, 1), i);
+    const SMatrix other = reading(*find(Standard::Match, 2), i);
+    for (int k = 0; k < kSParameterCount; ++k) matches[k] = (matches[k] + other[k]) / 2.0;
+    solveThrough(e, reading(*find(Standard::Through, 0), i), matches);
+  }
+  return cal;
+}
+
+}  // namespace sim

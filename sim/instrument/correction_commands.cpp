@@ -1,0 +1,182 @@
+// SENSe:CORRection: a channel's error correction, the calibration procedure (a method, the
+// standards it measures, and solving for the error terms), and the terms themselves.
+#include <cmath>
+
+#include "instrument/parameters.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* kMethodNames[] = {"REFL", "FOP", "TOSM"};
+constexpr const char* kAsideWhy = "the calibration is for another stimulus";
+
+void correctionState(Call& c) {
+  if (c.unit.query) return c.reply(flag(correctionApplies(c.ch())));
+  bool on;
+  if (!booleanParam(c, on)) return;
+  if (on && calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy);
+  c.ch().correction = on;
+}
+
+// A port number parameter: 1 or 2.
+bool portParam(Call& c, size_t i, int& port) {
+  double v;
+  if (!numberParam(c, i, Unit::None, v)) return false;
+  if (v != 1 && v != 2) return c.error(kDataOutOfRange, "port " + c.params()[i]), false;
+  port = static_cast<int>(v);
+  return true;
+}
+
+// The ports after the first `before` parameters: one, or two when `two`.
+bool portParams(Call& c, size_t before, bool two, int ports[2]) {
+  const size_t want = before + (two ? 2 : 1);
+  if (c.params().size() != want)
+    return c.error(c.params().size() < want ? kMissingParameter : kParameterNotAllowed, c.unit.text), false;
+  return portParam(c, before, ports[0]) && (!two || portParam(c, before + 1, ports[1]));
+}
+
+// '<name>',REFL|FOPort|TOSM,<port>[,<port>]
+void methodDefine(Call& c) {
+  CalibrationCollection& col = c.channel->collection;
+  if (c.unit.query) {
+    if (!col.method()) return c.error(kSettingsConflict, "no calibration method defined");
+    const CalibrationMethod& m = *col.method();
+    std::string reply = quoted(m.name) + "," + kMethodNames[static_cast<int>(m.method)] + "," + std::to_string(m.ports[0]);
+    if (m.method == CalMethod::TwoPort) reply += "," + std::to_string(m.ports[1]);
+    return c.reply(reply);
+  }
+  if (c.params().size() < 3) return c.error(kMissingParameter, c.unit.text);
+  CalibrationMethod m;
+  int type;
+  if (!stringParam(c, 0, m.name)) return;
+  if (!choiceParam(c, {"REFL", "FOPort", "TOSM"}, type, 1)) return;
+  m.method = static_cast<CalMethod>(type);
+  const bool two = m.method == CalMethod::TwoPort;
+  if (!portParams(c, 2, two, m.ports)) return;
+  if (two && m.ports[0] == m.ports[1]) return c.error(kDataOutOfRange, "a two-port method takes two ports");
+  col.define(std::move(m));
+}
+
+// OPEN|SHORt|MATCh|THRough,<port>[,<port>]: the standard is connected and measured.
+void acquireSelected(Call& c) {
+  if (c.params().empty()) return c.error(kMissingParameter, c.unit.text);
+  int which;
+  if (!choiceParam(c, {"OPEN", "SHORt", "MATCh", "THRough"}, which)) return;
+  const auto standard = static_cast<Standard>(which);
+  int ports[2] = {0, 0};
+  if (!portParams(c, 1, standard == Standard::Through, ports)) return;
+  CalibrationCollection& col = c.channel->collection;
+  if (std::string why = col.unusable(standard, ports[0], ports[1]); !why.empty())
+    return c.error(kSettingsConflict, why);
+  // After every sweep already under way, as a channel's INITiate would be.
+  Acquisition a = c.meas().acquire(c.ch(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
+  col.add(standard, ports[0], std::move(a));
+}
+
+void saveSelected(Call& c) {
+  if (!sweepComplete(c, *c.channel)) return;  // the standards still being measured complete first
+  CalibrationCollection& col = c.channel->collection;
+  if (std::string missing = col.missing(c.meas(), stimulusOf(c.ch()), c.now); !missing.empty())
+    return c.error(kExecutionError, col.method() ? missing + " not measured" : missing);
+  c.ch().calibration = CalibrationRef(col.solve());
+  c.ch().correction = true;
+}
+
+void collectDelete(Call& c) { c.channel->collection.discard(); }
+
+// '<term>',<a>,<b>: a term of the active calibration; <b> is 0 for one-port terms, the
+// receiving port for two-port ones.
+bool termParams(Call& c, TermKind& kind, int& a) {
+  std::string name;
+  if (!stringParam(c, 0, name)) return false;
+  const std::optional<TermKind> k = parseTermKind(name);
+  if (!k) return c.error(kIllegalParameterValue, "no error term " + name), false;
+  double b;
+  if (!portParam(c, 1, a) || !numberParam(c, 2, Unit::None, b)) return false;
+  const double wantB = isOnePortTerm(*k) ? 0 : 3 - a;
+  if (b != wantB) return c.error(kDataOutOfRange, name + " takes " + number(wantB) + " as its second port"), false;
+  if (calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy), false;
+  const Calibration* cal = c.ch().calibration.get();
+  if (cal && !hasTerm(cal->method, cal->port, *k, a))
+    return c.error(kSettingsConflict, "the calibration has no " + name + " for port " + std::to_string(a)), false;
+  kind = *k;
+  return true;
+}
+
+// The values of a term write: a block (REAL,64, or REAL,32 with FORMat REAL,32) or re,im as
+// ASCII numbers, one pair per point.
+bool termValues(Call& c, std::vector<double>& values) {
+  const std::vector<std::string>& p = c.params();
+  if (p.size() == 4 && !p[3].empty() && p[3][0] == '#') {
+    std::string_view bytes;
+    if (!blockParam(c, 3, bytes)) return false;
+    if (!decodeValues(bytes, c.global().format, c.global().swapped, values))
+      return c.error(kDataOutOfRange, "a block of " + std::to_string(bytes.size()) + " bytes is not whole values"),
+             false;
+  } else {
+    values.resize(p.size() - 3);
+    for (size_t i = 3; i < p.size(); ++i)
+      if (!numberParam(c, i, Unit::None, values[i - 3])) return false;
+  }
+  for (double v : values)
+    if (!std::isfinite(v)) return c.error(kDataOutOfRange, "a value that is not finite"), false;
+  return true;
+}
+
+void calibrationData(Call& c) {
+  if (!c.unit.query && c.params().size() < 4) return c.error(kMissingParameter, c.unit.text);
+  TermKind kind;
+  int a;
+  if (!termParams(c, kind, a)) return;
+  if (c.unit.query) {
+    const std::vector<ErrorTerms> terms = activeTerms(c.ch(), c.analyser.errors());
+    DataReply d{{}, 2, c.global().format, c.global().swapped};
+    if (!roomForReply(c, estimatedUnitBytes(terms.size() * 2, d.format))) return;
+    d.values.reserve(terms.size() * 2);
+    for (const ErrorTerms& e : terms) {
+      const Complex v = termOf(e, kind, a);
+      d.values.push_back(v.real());
+      d.values.push_back(v.imag());
+    }
+    return c.replyData(encodeUnit(d));
+  }
+  std::vector<double> values;
+  if (!termValues(c, values)) return;
+  const size_t points = static_cast<size_t>(c.ch().points);
+  if (values.size() != 2 * points)
+    return c.error(kDataOutOfRange, std::to_string(values.size()) + " values for " + std::to_string(points) +
+                                        " points (re,im each)");
+  const bool tracking = kind == TermKind::ReflectionTracking || kind == TermKind::TransmissionTracking;
+  for (size_t i = 0; tracking && i < points; ++i)
+    if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");
+  // Writing into the factory calibration makes it the channel's own, for this stimulus.
+  Calibration cal;
+  if (const Calibration* old = c.ch().calibration.get()) {
+    cal = *old;
+  } else {
+    cal.method = CalMethod::TwoPort;
+    cal.stimulus = stimulusOf(c.ch());
+    cal.terms = activeTerms(c.ch(), c.analyser.errors());
+  }
+  for (size_t i = 0; i < points; ++i) termOf(cal.terms[i], kind, a) = Complex(values[2 * i], values[2 * i + 1]);
+  c.ch().calibration = CalibrationRef(std::move(cal));
+}
+
+constexpr CommandRow kRows[] = {
+    {"[SENSe#]:CORRection[:STATe]", "SENSE:CORRECTION:STATE", Allows::Both, 1, correctionState, "ON|OFF|1|0"},
+    {"[SENSe#]:CORRection:COLLect:METHod:DEFine", "SENSE:CORRECTION:COLLECT:METHOD:DEFINE", Allows::Both, -1,
+     methodDefine, "'<name>',REFL|FOPort|TOSM,<port>[,<port>]"},
+    {"[SENSe#]:CORRection:COLLect[:ACQuire]:SELected", "SENSE:CORRECTION:COLLECT:ACQUIRE:SELECTED", Allows::Command, -1,
+     acquireSelected, "OPEN|SHORt|MATCh|THRough,<port>[,<port>]"},
+    {"[SENSe#]:CORRection:COLLect:SAVE:SELected", "SENSE:CORRECTION:COLLECT:SAVE:SELECTED", Allows::Command, 0,
+     saveSelected, ""},
+    {"[SENSe#]:CORRection:COLLect:DELete", "SENSE:CORRECTION:COLLECT:DELETE", Allows::Command, 0, collectDelete, ""},
+    {"[SENSe#]:CORRection:CDATa", "SENSE:CORRECTION:CDATA", Allows::Both, -1, calibrationData,
+     "'<term>',<port>,<port>,<re,im,...>|<block>", nullptr, false, nullptr, 3, "'<term>',<port>,<port>"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> correctionCommands() { return kRows; }
+
+}  // namespace sim
