@@ -38,6 +38,7 @@ S11_EMULATED_BIN="$emulated" S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --
 # vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_scripts_test.py build-windows/bin/vnasim.exe
+/usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_calibration_test.py build-windows/bin/vnasim.exe
 
 # vnasim.exe over VXI-11, its portmapper on port 111: in a network namespace of its own, with a
 # wineserver of its own there (wine makes the programs' sockets in the wineserver's namespace).
