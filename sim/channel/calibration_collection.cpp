@@ -52,12 +52,12 @@ const Acquisition* CalibrationCollection::find(Standard s, int port) const {
   return it == measured_.end() ? nullptr : &it->second;
 }
 
-std::string CalibrationCollection::missing(const Measurement& meas, const Stimulus& stimulus, double now) const {
+std::string CalibrationCollection::missing(const Stimulus& stimulus, double now) const {
   if (!method_) return "no calibration method defined";
   const CalibrationMethod& m = *method_;
   auto measured = [&](Standard s, int port) {
     const Acquisition* a = find(s, port);
-    return a && a->stimulus == stimulus && meas.acquired(*a, now);
+    return a && a->stimulus == stimulus && Measurement::acquired(*a, now);
   };
   for (int i = 0; i < portCount(m.method); ++i)
     for (Standard s : kReflectionStandards)

@@ -32,7 +32,7 @@ class CalibrationCollection {
   void discard() { measured_.clear(); }
   // The first standard the method still needs, e.g. "SHORT on port 1" or "THROUGH between
   // ports 1 and 2"; empty when all are measured, complete and for this stimulus.
-  std::string missing(const Measurement& meas, const Stimulus& stimulus, double now) const;
+  std::string missing(const Stimulus& stimulus, double now) const;
   // The calibration the measured standards make (missing() must be empty).
   Calibration solve() const;
 

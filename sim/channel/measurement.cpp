@@ -45,6 +45,7 @@ void Measurement::startSweep(const ChannelSettings& s, bool rfOn, double startAt
   // The sweeps that completed before are measured first: no sweep is lost to the average because
   // nobody read it before the next began.
   if (pendingTake_) takeCompletedSweeps(s.effectiveAverageCount());
+  acquiring_.reset();
   sweepingCount_ = s.sweepCount;
   doneAt_ = startAt + sweepingCount_ * sweepDuration(s);
   sweeping_ = planOf(s, rfOn);
@@ -87,7 +88,7 @@ void Measurement::abort(double now) {
   if (running(now)) {
     doneAt_ = now;
     pendingTake_ = false;
-    lastAbortAt_ = now;
+    if (acquiring_) *acquiring_ = true;
   }
   armed_ = false;
   ++events_;
@@ -130,8 +131,9 @@ Acquisition Measurement::acquire(const ChannelSettings& s, Standard standard, bo
   const int sweeps = s.effectiveAverageCount();
   Acquisition a;
   a.stimulus = stimulusOf(s);
-  a.startAt = startAt;
   a.readyAt = startAt + sweeps * sweepDuration(s);
+  acquiring_ = std::make_shared<bool>(false);
+  a.aborted = acquiring_;
   const double sigma = (rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * foldSweeps(0, sweeps, sweeps).noise;
   const StandardDevice device(standard);
   measureInto(a.raw, rfOn ? &device : nullptr, sweepFrequencies(s), 0, sigma);

@@ -40,7 +40,8 @@ Stimulus stimulusOf(const ChannelSettings& s);
 struct Acquisition {
   Trace4 raw;
   Stimulus stimulus;
-  double startAt = 0, readyAt = 0;
+  double readyAt = 0;
+  std::shared_ptr<const bool> aborted;
 };
 
 class Measurement {
@@ -74,12 +75,11 @@ class Measurement {
   enum class Activity { Idle, Sweeping, WaitingForTrigger };
   Activity activity(const ChannelSettings& s, double now) const;
   // Measures a calibration standard instead of the device: sweeps of the channel's stimulus (as
-  // many as an average takes) from startAt, overlapped like INITiate. The held traces stay.
+  // many as an average takes) from startAt, overlapped like INITiate. The held traces stay. Not
+  // while the channel is running.
   Acquisition acquire(const ChannelSettings& s, Standard standard, bool rfOn, double startAt);
-  // Whether an acquisition made then is complete and was not aborted.
-  bool acquired(const Acquisition& a, double now) const {
-    return now >= a.readyAt && !(lastAbortAt_ >= a.startAt && lastAbortAt_ < a.readyAt);
-  }
+  // Whether an acquisition is complete and was not aborted.
+  static bool acquired(const Acquisition& a, double now) { return now >= a.readyAt && !*a.aborted; }
   // AVERage:CLEar: the next sweep starts the average afresh.
   void clearAverage() { averaged_ = 0; }
 
@@ -132,7 +132,7 @@ class Measurement {
   double heldAt_ = 0;
   int averaged_ = 0;           // sweeps in the held average, up to the averaging count
   std::uint64_t dataVersion_ = 0;
-  double lastAbortAt_ = -1;    // when an ABORt last ended a sweep or an acquisition
+  std::shared_ptr<bool> acquiring_;  // the acquisition running last: an ABORt marks it
   Trace4 traces_;
 };
 

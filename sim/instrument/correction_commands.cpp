@@ -68,7 +68,9 @@ void acquireSelected(Call& c) {
   CalibrationCollection& col = c.channel->collection;
   if (std::string why = col.unusable(standard, ports[0], ports[1]); !why.empty())
     return c.error(kSettingsConflict, why);
-  // After every sweep already under way, as a channel's INITiate would be.
+  // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
+  if (!sweepComplete(c, *c.channel)) return;
+  // After every other channel's sweep under way, as an INITiate would be.
   Acquisition a = c.meas().acquire(c.ch(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
   col.add(standard, ports[0], std::move(a));
 }
@@ -76,7 +78,7 @@ void acquireSelected(Call& c) {
 void saveSelected(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;  // the standards still being measured complete first
   CalibrationCollection& col = c.channel->collection;
-  if (std::string missing = col.missing(c.meas(), stimulusOf(c.ch()), c.now); !missing.empty())
+  if (std::string missing = col.missing(stimulusOf(c.ch()), c.now); !missing.empty())
     return c.error(kExecutionError, col.method() ? missing + " not measured" : missing);
   c.ch().calibration = CalibrationRef(col.solve());
   c.ch().correction = true;

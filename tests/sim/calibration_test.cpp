@@ -257,11 +257,19 @@ TEST(Correction, AcquisitionsAreOverlappedAndAnAbortedOneIsNotMeasured) {
   // SAVE waits for a standard still being measured.
   inst.execute("SENS:CORR:COLL:SEL OPEN,1;:SENS:CORR:COLL:SAVE:SEL", 1);
   EXPECT_EQ(scpi_cases::errorsLeft(inst), "");
-  // ABORt during the acquisition: the standard was not measured.
-  inst.execute("SENS:CORR:COLL:METH:DEF 'a',REFL,1;:SENS:CORR:COLL:SEL OPEN,1", 2);
+  // ABORt during the acquisition: the standard was not measured, and a later abort of another
+  // standard's acquisition does not make it so.
+  inst.execute("SENS:CORR:COLL:METH:DEF 'a',FOP,1;:SENS:CORR:COLL:SEL OPEN,1", 2);
   inst.execute("ABOR", 2.01);
-  inst.execute("SENS:CORR:COLL:SAVE:SEL", 3);
+  inst.execute("SENS:CORR:COLL:SEL SHOR,1", 2.02);
+  inst.execute("ABOR", 2.03);
+  inst.execute("SENS:CORR:COLL:SEL MATC,1;:SENS:CORR:COLL:SAVE:SEL", 3);
   EXPECT_EQ(scpi_cases::errorsLeft(inst), "-200,\"Execution error;OPEN on port 1 not measured\"\n");
+  // A second acquisition on the channel waits for the first to end.
+  inst.execute("SENS:CORR:COLL:SEL OPEN,1;:SENS:CORR:COLL:SEL SHOR,1", 4);
+  EXPECT_EQ(inst.execute("STAT:OPER:COND?", 4.03), "8\n");
+  EXPECT_EQ(inst.execute("SENS:CORR:COLL:SAVE:SEL;:SENS:CORR?", 5), "1\n");
+  EXPECT_EQ(scpi_cases::errorsLeft(inst), "");
 }
 
 }  // namespace
