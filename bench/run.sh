@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures s11sweep against the floor (a bare socket program printing the same listing) and a
-# pyvisa script doing the same dialogue, then the block path alone at growing sizes.
+# pyvisa script doing the same dialogue, then the block path alone at growing sizes, vnasim's
+# error model and whole-script loads.
 #   bench/run.sh [ROUNDS]      (default 300 rounds after 20 warm-up rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,14 @@ echo "== s11sweep, the floor and pyvisa, interleaved ($rounds rounds; pyvisa eve
 echo
 echo "== the block path alone (one data query and one block read per iteration)"
 "$bin/block_read_bench" --benchmark_min_time=1 --benchmark_counters_tabular=true
+
+echo
+echo "== vnasim's error model and correction, per point and per corrected sweep"
+"$bin/calibration_bench" --benchmark_min_time=1
+
+echo
+echo "== whole scripts: the file store, 16 channels, saved states, calibrations"
+/usr/bin/python3 bench/scripts_bench.py "$bin/vnasim"
 
 echo
 echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by queries"

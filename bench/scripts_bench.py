@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """vnasim as whole scripts load it: prints the time and vnasim's peak resident memory (VmHWM) of
 the file store filled by uploads of the largest file and each read back, of reading every trace
-of 16 channels in one query, and of saving and recalling that set-up, each on a fresh vnasim.
+of 16 channels in one query, of saving and recalling that set-up, and of two-port calibrations
+(one channel, and the largest: 16 channels of 100001 points), each on a fresh vnasim.
 
     bench/scripts_bench.py PATH/TO/vnasim
 """
@@ -84,6 +85,29 @@ def save_recall(sim):
     return sim.line().decode().strip()
 
 
+def two_port_calibration(sim, channels=1, points=10001):
+    for n in range(1, channels + 1):
+        sim.send(f"CONF:CHAN{n} ON;:CALC{n}:PAR:DEL:CALL;:SENS{n}:SWE:POIN {points}")
+        sim.send(";:".join([f"CALC{n}:PAR:SDEF 'c{n}t{t}','S{1 + t // 2}{1 + t % 2}'" for t in range(4)]))
+        sim.send(f"SENS{n}:CORR:COLL:METH:DEF 'full',TOSM,1,2")
+        for std in ("OPEN,1", "SHOR,1", "MATC,1", "OPEN,2", "SHOR,2", "MATC,2", "THR,1,2"):
+            sim.send(f"SENS{n}:CORR:COLL:SEL {std}")
+        sim.send(f"SENS{n}:CORR:COLL:SAVE:SEL")
+    sim.send(f"FORM REAL,64;:CALC{channels}:DATA:CALL? SDAT")  # the last channel's
+    data = sim.block()
+    sim.send("SYST:ERR?")
+    return f"{len(data) // 8} corrected values, {sim.line().decode().strip()}"
+
+
+def calibration_state_file(sim):
+    two_port_calibration(sim, points=1601)
+    sim.send("MMEM:STOR:STAT 1,'cal';:MMEM:LOAD:STAT 1,'cal';:MMEM:CAT?")
+    return sim.line().decode().split(",")[0] + " bytes stored"
+
+
 timed("4 x 16,000,000-byte upload (MMEM:DATA) and download", upload_and_download)
 timed("16 channels x 4 traces x 10001 points, CALC:DATA:ALL? REAL,64", sixteen_channels)
 timed("16 channels x 4 traces: *SAV, *RST, *RCL, state file out and in", save_recall)
+timed("TOSM calibration, 10001 points, then CALC:DATA:CALL?", two_port_calibration)
+timed("TOSM calibration, 1601 points, state file out and in", calibration_state_file)
+timed("16 channels x 100001 points, a TOSM calibration each", lambda sim: two_port_calibration(sim, 16, 100001))

@@ -51,7 +51,8 @@ class Draws {
 Complex TermShape::at(double f) const {
   const double ghz = f / 1e9;
   const double db = levelDb + slopeDbPerGHz * ghz + rippleDb * std::sin(2 * std::numbers::pi * ghz / ripplePeriodGHz + ripplePhase);
-  return std::polar(std::pow(10.0, db / 20), phase - 2 * std::numbers::pi * f * delayS);
+  constexpr double kNepersPerDb = std::numbers::ln10 / 20;  // 10^(dB/20) = e^(dB * ln 10 / 20)
+  return std::polar(std::exp(db * kNepersPerDb), phase - 2 * std::numbers::pi * f * delayS);
 }
 
 ErrorModel::ErrorModel(std::uint64_t seed) {

@@ -44,6 +44,13 @@ std::string CalibrationCollection::unusable(Standard s, int port, int otherPort)
 
 void CalibrationCollection::add(Standard s, int port, Acquisition a) {
   std::erase_if(measured_, [&](const auto& entry) { return !(entry.second.stimulus == a.stimulus); });
+  // Only the readings the solution uses are kept: the port's reflection, the leakage a match
+  // reads, everything of the through.
+  for (int k = 0; k < kSParameterCount; ++k) {
+    const bool reflection = k == (port == 1 ? kS11 : kS22);
+    const bool leakage = s == Standard::Match && (k == kS21 || k == kS12);
+    if (s != Standard::Through && !reflection && !leakage) std::vector<Complex>().swap(a.raw[k]);
+  }
   measured_[{s, s == Standard::Through ? 0 : port}] = std::move(a);
 }
 
@@ -73,7 +80,7 @@ Calibration CalibrationCollection::solve() const {
   cal.port = m.ports[0];
   const Acquisition& first = *find(Standard::Open, m.ports[0]);
   cal.stimulus = first.stimulus;
-  const size_t points = first.raw[0].size();
+  const size_t points = static_cast<size_t>(first.stimulus.points);
   cal.terms.assign(points, ErrorTerms::ideal());
   auto reflection = [](int port) { return port == 1 ? kS11 : kS22; };
   auto reading = [](const Acquisition& a, size_t i) -> SMatrix {
@@ -93,10 +100,11 @@ Calibration CalibrationCollection::solve() const {
     }
     if (m.method != CalMethod::TwoPort) continue;
     // Isolation: the leakage both match acquisitions read, each with matches on both ports.
-    SMatrix matches = reading(*find(Standard::Match, 1), i);
-    const SMatrix other = reading(*find(Standard::Match, 2), i);
-    for (int k = 0; k < kSParameterCount; ++k) matches[k] = (matches[k] + other[k]) / 2.0;
-    solveThrough(e, reading(*find(Standard::Through, 0), i), matches);
+    const Acquisition& match1 = *find(Standard::Match, 1);
+    const Acquisition& match2 = *find(Standard::Match, 2);
+    SMatrix leakage{};
+    for (SParameter k : {kS21, kS12}) leakage[k] = (match1.raw[k][i] + match2.raw[k][i]) / 2.0;
+    solveThrough(e, reading(*find(Standard::Through, 0), i), leakage);
   }
   return cal;
 }
