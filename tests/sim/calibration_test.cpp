@@ -218,6 +218,22 @@ TEST(Correction, TheFactoryCalibrationIsTheAnalysersOwnErrorModel) {
   EXPECT_EQ(scpi_cases::errorsLeft(inst), "");
 }
 
+TEST(Correction, TermsAreWrittenAsBlocksInTheDataFormatAndByteOrder) {
+  sim::SimConfig config;
+  sim::Instrument inst(config);
+  inst.execute("SENS:SWE:POIN 2;:FORM REAL,32;:FORM:BORD NORM");
+  // 0.5, -0.25, 1, 0 as REAL,32, most significant byte first.
+  const std::string block("#216\x3F\x00\x00\x00\xBE\x80\x00\x00\x3F\x80\x00\x00\x00\x00\x00\x00", 20);
+  inst.execute("SENS:CORR:CDAT 'DIRECTIVITY',1,0," + block);
+  inst.execute("FORM REAL,64;:FORM:BORD SWAP");
+  inst.execute("SENS:CORR:CDAT 'SRCMATCH',2,0," + std::string("#232") + std::string(32, '\0'));
+  inst.execute("SENS:CORR:CDAT 'ISOLATION',2,1,#17" + std::string(7, '\0'));
+  inst.execute("FORM ASC");
+  EXPECT_EQ(numbers(inst.execute("SENS:CORR:CDAT? 'DIRECTIVITY',1,0")), (std::vector<double>{0.5, -0.25, 1, 0}));
+  EXPECT_EQ(numbers(inst.execute("SENS:CORR:CDAT? 'SRCMATCH',2,0")), std::vector<double>(4, 0.0));
+  EXPECT_EQ(scpi_cases::errorsLeft(inst), "-222,\"Data out of range;a block of 7 bytes is not whole values\"\n");
+}
+
 TEST(Correction, AUserCalibrationFromIdealStandardsReadsEveryBuiltInDevice) {
   for (sim::DeviceKind kind : {sim::DeviceKind::SeriesRlc, sim::DeviceKind::ParallelRlc, sim::DeviceKind::Open,
                                sim::DeviceKind::Short, sim::DeviceKind::Match, sim::DeviceKind::Through,
@@ -244,6 +260,14 @@ TEST(Correction, AUserCalibrationFromIdealStandardsReadsEveryBuiltInDevice) {
     // Raw, the analyser's errors show.
     inst.execute("SENS:CORR OFF");
     EXPECT_GT(std::abs(measured(inst)[10][sim::kS11] - device->sParameters(f[10])[sim::kS11]), 1e-3);
+    // A one-port device (nothing through to port 2) reads as well with a one-port calibration.
+    if (device->sParameters(f[10])[sim::kS21] == C(0)) {
+      inst.execute("SENS:CORR:COLL:METH:DEF 'y',FOP,1;:SENS:CORR:COLL:SEL OPEN,1;:SENS:CORR:COLL:SEL SHOR,1");
+      inst.execute("SENS:CORR:COLL:SEL MATC,1;:SENS:CORR:COLL:SAVE:SEL");
+      const std::vector<sim::SMatrix> one = measured(inst);
+      for (size_t i = 0; i < f.size(); ++i)
+        EXPECT_NEAR(std::abs(one[i][sim::kS11] - device->sParameters(f[i])[sim::kS11]), 0, 1e-9);
+    }
     EXPECT_EQ(scpi_cases::errorsLeft(inst), "");
   }
 }

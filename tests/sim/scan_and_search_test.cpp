@@ -66,10 +66,27 @@ TEST(LineAssembler, ABlockIsDataAndOnlyAnUploadMayPassTheLineLimit) {
   EXPECT_EQ(f.lines[0].size(), 20u + 1000u);
   EXPECT_EQ(f.lines[1], "*IDN?");
 
-  f = {};
-  feed(a, f, "SYST:ERR #41000" + payload + "\n*IDN?\n");  // not an upload: dropped as too long
-  EXPECT_EQ(f.overlong, 1);
-  EXPECT_EQ(f.lines.back(), "*IDN?");
+  // Which headers may carry a block past the limit: a file upload and a calibration's terms, first
+  // in their line, in any of their forms.
+  const struct {
+    const char* header;
+    bool upload;
+  } headers[] = {
+      {"mmem:data 'f',", true},         {" :MMEMORY:DATA 'f',", true},     {"SENS:CORR:CDAT 'ISOLATION',1,2,", true},
+      {"sense12:correction:cdata 'x',", true}, {"CORR:CDATA 'x',", true}, {"SYST:ERR ", false},
+      {"*IDN?;MMEM:DATA 'f',", false},  {"SENS:CORR:CDATX 'x',", false},   {"SENS1X:CORR:CDAT 'x',", false},
+      {"CORR1:SENS:CDAT 'x',", false},
+  };
+  for (const auto& h : headers) {
+    SCOPED_TRACE(h.header);
+    f = {};
+    feed(a, f, h.header + std::string("#41000") + payload + "\n*IDN?\n");
+    EXPECT_EQ(f.overlong, h.upload ? 0 : 1);  // what is not an upload is dropped as too long
+    if (h.upload) {
+      EXPECT_EQ(f.lines.size(), 2u);
+    }
+    EXPECT_EQ(f.lines.back(), "*IDN?");
+  }
 }
 
 TEST(LineAssembler, UploadsBeingReceivedShareOneAllowance) {

@@ -187,7 +187,9 @@ class Calibration(unittest.TestCase):
         self.calibrate(vna, "TOSM,1,2", ["OPEN,1", "SHOR,1", "MATC,1", "OPEN,2", "SHOR,2", "MATC,2", "THR,1,2"])
         own = self.sweep(vna)
         for p in PARAMETERS:
-            self.assert_close(own[p], self.device_s[p], atol=1e-2, what=p)  # -60 dB is 1e-3
+            # -60 dB of noise is 1e-3 on each reading; the standards' noise adds to the device's
+            # (the largest error here is about 5e-3).
+            self.assert_close(own[p], self.device_s[p], atol=1e-2, what=p)
 
 
 if __name__ == "__main__":
