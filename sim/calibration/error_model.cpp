@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -48,35 +49,75 @@ class Draws {
 
 }  // namespace
 
+constexpr double kNepersPerDb = std::numbers::ln10 / 20;  // 10^(dB/20) = e^(dB * ln 10 / 20)
+
 Complex TermShape::at(double f) const {
   const double ghz = f / 1e9;
   const double db = levelDb + slopeDbPerGHz * ghz + rippleDb * std::sin(2 * std::numbers::pi * ghz / ripplePeriodGHz + ripplePhase);
-  constexpr double kNepersPerDb = std::numbers::ln10 / 20;  // 10^(dB/20) = e^(dB * ln 10 / 20)
   return std::polar(std::exp(db * kNepersPerDb), phase - 2 * std::numbers::pi * f * delayS);
 }
 
+namespace {
+
+// ErrorTerms' fields in the order of the model's shapes.
+template <class E, class Each>
+void eachField(E& e, Each each) {
+  int k = 0;
+  for (auto* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
+                     e.isolation})
+    for (int p = 0; p < 2; ++p) each(k++, kind[p]);
+}
+
+}  // namespace
+
 ErrorModel::ErrorModel(std::uint64_t seed) {
   Draws d(seed);
-  for (int p = 0; p < 2; ++p) {
-    directivity_[p] = d.shape(kDirectivity);
-    sourceMatch_[p] = d.shape(kSourceMatch);
-    reflectionTracking_[p] = d.shape(kReflectionTracking);
-    loadMatch_[p] = d.shape(kLoadMatch);
-    transmissionTracking_[p] = d.shape(kTransmissionTracking);
-    isolation_[p] = d.shape(kIsolation);
-  }
+  const ShapeRanges* ranges[] = {&kDirectivity, &kSourceMatch, &kReflectionTracking,
+                                 &kLoadMatch,   &kTransmissionTracking, &kIsolation};
+  // Drawn port 1's six terms, then port 2's: the order the model has always been drawn in.
+  for (int p = 0; p < 2; ++p)
+    for (int kind = 0; kind < 6; ++kind) shapes_[2 * kind + p] = d.shape(*ranges[kind]);
 }
 
 ErrorTerms ErrorModel::at(double f) const {
   ErrorTerms e;
-  for (int p = 0; p < 2; ++p) {
-    e.directivity[p] = directivity_[p].at(f);
-    e.sourceMatch[p] = sourceMatch_[p].at(f);
-    e.reflectionTracking[p] = reflectionTracking_[p].at(f);
-    e.loadMatch[p] = loadMatch_[p].at(f);
-    e.transmissionTracking[p] = transmissionTracking_[p].at(f);
-    e.isolation[p] = isolation_[p].at(f);
+  eachField(e, [&](int k, Complex& v) { v = shapes_[k].at(f); });
+  return e;
+}
+
+SweepTerms::SweepTerms(const ErrorModel& model, const std::vector<double>& frequencies, bool evenlySpaced)
+    : model_(model), frequencies_(frequencies), even_(evenlySpaced && frequencies.size() > 1) {
+  if (even_) stepHz_ = (frequencies.back() - frequencies.front()) / static_cast<double>(frequencies.size() - 1);
+}
+
+void SweepTerms::anchor(size_t i) {
+  const double f = frequencies_[i];
+  for (int k = 0; k < ErrorModel::kTerms; ++k) {
+    const TermShape& t = model_.shape(k);
+    Walker& w = walkers_[k];
+    const double turn = 2 * std::numbers::pi / (t.ripplePeriodGHz * 1e9);
+    w.ripple = std::polar(1.0, turn * f + t.ripplePhase);
+    w.rippleStep = std::polar(1.0, turn * stepHz_);
+    w.cable = std::polar(1.0, t.phase - 2 * std::numbers::pi * f * t.delayS);
+    w.cableStep = std::polar(1.0, -2 * std::numbers::pi * stepHz_ * t.delayS);
+    w.gain = std::exp((t.levelDb + t.slopeDbPerGHz * f / 1e9) * kNepersPerDb);
+    w.gainStep = std::exp(t.slopeDbPerGHz * stepHz_ / 1e9 * kNepersPerDb);
+    w.rippleNepers = t.rippleDb * kNepersPerDb;
   }
+}
+
+ErrorTerms SweepTerms::operator()(size_t i) {
+  if (!even_) return model_.at(frequencies_[i]);
+  if (i != next_ || i % 256 == 0) anchor(i);
+  next_ = i + 1;
+  ErrorTerms e;
+  eachField(e, [&](int k, Complex& v) {
+    Walker& w = walkers_[k];
+    v = w.gain * std::exp(w.rippleNepers * w.ripple.imag()) * w.cable;
+    w.ripple *= w.rippleStep;
+    w.cable *= w.cableStep;
+    w.gain *= w.gainStep;
+  });
   return e;
 }
 

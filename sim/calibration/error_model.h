@@ -5,6 +5,7 @@
 // with its level L, slope s, ripple r of period P, and the phase of a cable of delay tau. The
 // ranges the parameters are drawn from make a typical test set (see errorModelHelp()).
 #include <cstdint>
+#include <vector>
 
 #include "calibration/error_terms.h"
 
@@ -23,10 +24,39 @@ class ErrorModel {
   explicit ErrorModel(std::uint64_t seed);
   ErrorTerms at(double frequencyHz) const;
 
+  // The 12 terms' shapes: directivity, source match, reflection tracking, load match,
+  // transmission tracking, isolation, each port 1 then port 2 (ErrorTerms order).
+  static constexpr int kTerms = 12;
+  const TermShape& shape(int k) const { return shapes_[k]; }
+
  private:
-  // In ErrorTerms order, port 1 then port 2 for each kind.
-  TermShape directivity_[2], sourceMatch_[2], reflectionTracking_[2];
-  TermShape loadMatch_[2], transmissionTracking_[2], isolation_[2];
+  TermShape shapes_[kTerms];
+};
+
+// The terms at each frequency of a sweep, asked for in order (0, 1, 2 ...). Along evenly spaced
+// frequencies each factor of a term turns or grows by the same step from one point to the next,
+// so the terms follow by multiplication, taken afresh from the formula every 256 points: some
+// four times faster than at() per point, and equal to it to about 1e-13. Elsewhere, at().
+class SweepTerms {
+ public:
+  SweepTerms(const ErrorModel& model, const std::vector<double>& frequencies, bool evenlySpaced);
+  ErrorTerms operator()(size_t i);
+
+ private:
+  struct Walker {
+    Complex ripple, rippleStep;  // e^(j(2 pi F/P + phi)): its imaginary part is the ripple's sine
+    Complex cable, cableStep;    // e^(j(theta - 2 pi f tau))
+    double gain = 1, gainStep = 1;  // 10^((L + s F)/20)
+    double rippleNepers = 0;        // r in nepers
+  };
+  void anchor(size_t i);
+
+  const ErrorModel& model_;
+  const std::vector<double>& frequencies_;
+  bool even_;
+  double stepHz_ = 0;
+  size_t next_ = 0;
+  Walker walkers_[ErrorModel::kTerms];
 };
 
 // For --help and the manual: the model and the ranges a user can check the terms against.

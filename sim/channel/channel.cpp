@@ -10,8 +10,10 @@ bool correctionApplies(const ChannelSettings& s) { return s.correction && !calib
 
 std::vector<ErrorTerms> activeTerms(const ChannelSettings& s, const ErrorModel& errors) {
   if (s.calibration) return s.calibration->terms;
-  std::vector<ErrorTerms> terms;
-  for (double f : sweepFrequencies(s)) terms.push_back(errors.at(f));
+  const std::vector<double> f = sweepFrequencies(s);
+  SweepTerms along(errors, f, !s.logSweep);
+  std::vector<ErrorTerms> terms(f.size());
+  for (size_t i = 0; i < f.size(); ++i) terms[i] = along(i);
   return terms;
 }
 
@@ -25,8 +27,8 @@ const Trace4& Channel::traces(bool rfOn, double now) {
     corrected_.traces = correctTraces(raw, cal->method, cal->port, [cal](size_t i) { return cal->terms[i]; });
   } else {
     const std::vector<double> f = sweepFrequencies(settings);
-    const ErrorModel& errors = meas.errors();
-    corrected_.traces = correctTraces(raw, CalMethod::TwoPort, 1, [&](size_t i) { return errors.at(f[i]); });
+    SweepTerms along(meas.errors(), f, !settings.logSweep);
+    corrected_.traces = correctTraces(raw, CalMethod::TwoPort, 1, [&](size_t i) { return along(i); });
   }
   corrected_.dataVersion = meas.dataVersion();
   corrected_.calibration = settings.calibration;

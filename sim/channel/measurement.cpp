@@ -108,12 +108,13 @@ std::vector<double> sweepFrequencies(const ChannelSettings& s) {
 Stimulus stimulusOf(const ChannelSettings& s) { return {s.startHz, s.stopHz, s.points, s.logSweep}; }
 
 void Measurement::measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies,
-                              double keep, double sigma) {
+                              bool linear, double keep, double sigma) {
   std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
+  SweepTerms errors(*errors_, frequencies, linear);
   for (auto& t : out) t.resize(frequencies.size());
   for (size_t i = 0; i < frequencies.size(); ++i) {
     // RF off: nothing reaches the device or the receivers, which see only their own noise.
-    const SMatrix raw = device ? rawReading(errors_->at(frequencies[i]), device->sParameters(frequencies[i])) : SMatrix{};
+    const SMatrix raw = device ? rawReading(errors(i), device->sParameters(frequencies[i])) : SMatrix{};
     for (int k = 0; k < kSParameterCount; ++k) {
       std::complex<double>& v = out[k][i];
       v = keep * v + (1 - keep) * raw[k];
@@ -136,7 +137,7 @@ Acquisition Measurement::acquire(const ChannelSettings& s, Standard standard, bo
   a.aborted = acquiring_;
   const double sigma = (rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * foldSweeps(0, sweeps, sweeps).noise;
   const StandardDevice device(standard);
-  measureInto(a.raw, rfOn ? &device : nullptr, sweepFrequencies(s), 0, sigma);
+  measureInto(a.raw, rfOn ? &device : nullptr, sweepFrequencies(s), !s.logSweep, 0, sigma);
   doneAt_ = a.readyAt;
   ++events_;
   return a;
@@ -147,7 +148,7 @@ void Measurement::take(const Plan& plan, long long sweeps, int averageCount, dou
   const bool sameTraces = held_ == plan && traces_[0].size() == frequencies.size();
   const AverageStep step = foldSweeps(sameTraces ? averaged_ : 0, averageCount, sweeps);
   const double sigma = (plan.rfOn ? noiseSigma_ : sigmaOf(kNoiseFloorDb)) * step.noise;
-  measureInto(traces_, plan.rfOn ? device_.get() : nullptr, frequencies, step.keep, sigma);
+  measureInto(traces_, plan.rfOn ? device_.get() : nullptr, frequencies, !plan.logSweep, step.keep, sigma);
   ++dataVersion_;
   held_ = plan;
   heldAt_ = now;

@@ -114,8 +114,8 @@ class Measurement {
 
   // The raw reading of a device (null: the RF output is off) at each frequency, weighed into
   // what out holds (keep: the old values' weight), with noise of this size.
-  void measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies, double keep,
-                   double sigma);
+  void measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies, bool linear,
+                   double keep, double sigma);
 
   std::shared_ptr<const DeviceModel> device_;
   std::shared_ptr<const ErrorModel> errors_;

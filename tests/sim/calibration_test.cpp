@@ -2,6 +2,7 @@
 // seed, and the SENSe:CORRection commands a calibration script sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <sstream>
@@ -108,6 +109,28 @@ TEST(ErrorModel, ASeedDrawsOneRealisticModelTheSameEveryTime) {
         EXPECT_GE(db(e.isolation[p]), -110);
       }
     }
+  }
+}
+
+TEST(ErrorModel, TermsAlongASweepAreTheFormulasAtEachPoint) {
+  const sim::ErrorModel model(3);
+  for (bool linear : {true, false}) {
+    sim::ChannelSettings s = sim::ChannelSettings::fresh(1);
+    s.points = 100001;
+    s.logSweep = !linear;
+    const std::vector<double> f = sim::sweepFrequencies(s);
+    sim::SweepTerms along(model, f, linear);
+    double worst = 0;
+    for (size_t i = 0; i < f.size(); ++i) {
+      const sim::ErrorTerms got = along(i), want = model.at(f[i]);
+      const C* g[] = {got.directivity, got.sourceMatch, got.reflectionTracking, got.loadMatch,
+                      got.transmissionTracking, got.isolation};
+      const C* w[] = {want.directivity, want.sourceMatch, want.reflectionTracking, want.loadMatch,
+                      want.transmissionTracking, want.isolation};
+      for (int kind = 0; kind < 6; ++kind)
+        for (int p = 0; p < 2; ++p) worst = std::max(worst, std::abs(g[kind][p] / w[kind][p] - 1.0));
+    }
+    EXPECT_LT(worst, 1e-12) << (linear ? "linear" : "logarithmic");
   }
 }
 
