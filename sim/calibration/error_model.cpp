@@ -19,12 +19,12 @@ struct ShapeRanges {
 // Directivity -35 to -25 dB with its ripple; source and load match about -20 dB; tracking a dB or
 // so below 0 at low frequencies, falling slowly, behind a short cable (one to two nanoseconds
 // there and back); leakage near -100 dB at low frequencies, growing with frequency.
-constexpr ShapeRanges kDirectivity{{-32, -28}, {0, 0}, {1, 3}, {1.5, 4}, {0.1, 0.4}};
-constexpr ShapeRanges kSourceMatch{{-23, -19}, {0, 0}, {0.5, 2}, {2, 6}, {0.2, 0.8}};
-constexpr ShapeRanges kReflectionTracking{{-1, -0.2}, {-0.12, -0.05}, {0, 0.2}, {3, 8}, {1, 2}};
-constexpr ShapeRanges kLoadMatch{{-22, -17}, {0, 0}, {0.5, 2}, {2, 6}, {0.2, 0.8}};
-constexpr ShapeRanges kTransmissionTracking{{-1.5, -0.5}, {-0.15, -0.08}, {0, 0.2}, {3, 8}, {1, 2}};
-constexpr ShapeRanges kIsolation{{-105, -95}, {0.5, 1}, {1, 3}, {2, 5}, {0, 1}};
+constexpr ShapeRanges kDirectivity{{-31.5, -28.5}, {0, 0}, {0.1, 0.3}, {1.5, 4}, {0.1, 0.4}};
+constexpr ShapeRanges kSourceMatch{{-23, -19}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}};
+constexpr ShapeRanges kReflectionTracking{{-1, -0.2}, {-0.12, -0.05}, {0, 0.02}, {3, 8}, {1, 2}};
+constexpr ShapeRanges kLoadMatch{{-22, -17}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}};
+constexpr ShapeRanges kTransmissionTracking{{-1.5, -0.5}, {-0.15, -0.08}, {0, 0.02}, {3, 8}, {1, 2}};
+constexpr ShapeRanges kIsolation{{-105, -95}, {0.5, 1}, {0.1, 0.3}, {2, 5}, {0, 1}};
 
 class Draws {
  public:
@@ -35,7 +35,7 @@ class Draws {
     TermShape t;
     t.levelDb = in(r.level);
     t.slopeDbPerGHz = in(r.slope);
-    t.rippleDb = in(r.ripple);
+    t.rippleDepth = in(r.ripple);
     t.ripplePeriodGHz = in(r.period);
     t.ripplePhase = in({-std::numbers::pi, std::numbers::pi});
     t.phase = in({-std::numbers::pi, std::numbers::pi});
@@ -53,8 +53,9 @@ constexpr double kNepersPerDb = std::numbers::ln10 / 20;  // 10^(dB/20) = e^(dB 
 
 Complex TermShape::at(double f) const {
   const double ghz = f / 1e9;
-  const double db = levelDb + slopeDbPerGHz * ghz + rippleDb * std::sin(2 * std::numbers::pi * ghz / ripplePeriodGHz + ripplePhase);
-  return std::polar(std::exp(db * kNepersPerDb), phase - 2 * std::numbers::pi * f * delayS);
+  const double ripple = 1 + rippleDepth * std::sin(2 * std::numbers::pi * ghz / ripplePeriodGHz + ripplePhase);
+  const double gain = std::exp((levelDb + slopeDbPerGHz * ghz) * kNepersPerDb);
+  return std::polar(gain * ripple, phase - 2 * std::numbers::pi * f * delayS);
 }
 
 namespace {
@@ -102,7 +103,7 @@ void SweepTerms::anchor(size_t i) {
     w.cableStep = std::polar(1.0, -2 * std::numbers::pi * stepHz_ * t.delayS);
     w.gain = std::exp((t.levelDb + t.slopeDbPerGHz * f / 1e9) * kNepersPerDb);
     w.gainStep = std::exp(t.slopeDbPerGHz * stepHz_ / 1e9 * kNepersPerDb);
-    w.rippleNepers = t.rippleDb * kNepersPerDb;
+    w.depth = t.rippleDepth;
   }
 }
 
@@ -113,7 +114,7 @@ ErrorTerms SweepTerms::operator()(size_t i) {
   ErrorTerms e;
   eachField(e, [&](int k, Complex& v) {
     Walker& w = walkers_[k];
-    v = w.gain * std::exp(w.rippleNepers * w.ripple.imag()) * w.cable;
+    v = w.gain * (1 + w.depth * w.ripple.imag()) * w.cable;
     w.ripple *= w.rippleStep;
     w.cable *= w.cableStep;
     w.gain *= w.gainStep;
@@ -125,15 +126,16 @@ const char* errorModelHelp() {
   return "  Every raw measurement passes through the analyser's own errors, the 12-term model of a\n"
          "  two-port analyser: per port, directivity, source match and reflection tracking; per\n"
          "  direction, load match, transmission tracking and isolation. Each term is\n"
-         "    10^((L + s*F + r*sin(2 pi F/P + phi))/20) * e^(j(theta - 2 pi f tau)),  F = f in GHz,\n"
-         "  its parameters drawn once from --seed (the same for every --dut), uniformly in:\n"
-         "    term                    L dB        s dB/GHz      r dB     P GHz   tau ns\n"
-         "    directivity             -32..-28    0             1..3     1.5..4  0.1..0.4\n"
-         "    source match            -23..-19    0             0.5..2   2..6    0.2..0.8\n"
-         "    reflection tracking     -1..-0.2    -0.12..-0.05  0..0.2   3..8    1..2\n"
-         "    load match              -22..-17    0             0.5..2   2..6    0.2..0.8\n"
-         "    transmission tracking   -1.5..-0.5  -0.15..-0.08  0..0.2   3..8    1..2\n"
-         "    isolation               -105..-95   0.5..1        1..3     2..5    0..1\n"
+         "    10^((L + s*F)/20) * (1 + m*sin(2 pi F/P + phi)) * e^(j(theta - 2 pi f tau)),\n"
+         "  F = f in GHz, its parameters drawn once from --seed (the same for every --dut),\n"
+         "  uniformly in:\n"
+         "    term                    L dB          s dB/GHz      m          P GHz   tau ns\n"
+         "    directivity             -31.5..-28.5  0             0.1..0.3   1.5..4  0.1..0.4\n"
+         "    source match            -23..-19      0             0.05..0.2  2..6    0.2..0.8\n"
+         "    reflection tracking     -1..-0.2      -0.12..-0.05  0..0.02    3..8    1..2\n"
+         "    load match              -22..-17      0             0.05..0.2  2..6    0.2..0.8\n"
+         "    transmission tracking   -1.5..-0.5    -0.15..-0.08  0..0.02    3..8    1..2\n"
+         "    isolation               -105..-95     0.5..1        0.1..0.3   2..5    0..1\n"
          "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n";
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The analyser's own hardware errors: the 12 error terms as smooth functions of frequency, drawn
 // once from a seed. Every term has the form
-//   T(f) = 10^((L + s*F + r*sin(2*pi*F/P + phi)) / 20) * e^(j*(theta - 2*pi*f*tau)),  F = f in GHz
-// with its level L, slope s, ripple r of period P, and the phase of a cable of delay tau. The
+//   T(f) = 10^((L + s*F) / 20) * (1 + m*sin(2*pi*F/P + phi)) * e^(j*(theta - 2*pi*f*tau)),
+// F = f in GHz, with its level L, slope s, a ripple of depth m and period P, and the phase of a
+// cable of delay tau. The
 // ranges the parameters are drawn from make a typical test set (see errorModelHelp()).
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace sim {
 
 struct TermShape {
-  double levelDb = 0, slopeDbPerGHz = 0, rippleDb = 0, ripplePeriodGHz = 1, ripplePhase = 0;
+  double levelDb = 0, slopeDbPerGHz = 0, rippleDepth = 0, ripplePeriodGHz = 1, ripplePhase = 0;
   double phase = 0, delayS = 0;
   Complex at(double frequencyHz) const;
 };
@@ -35,8 +36,8 @@ class ErrorModel {
 
 // The terms at each frequency of a sweep, asked for in order (0, 1, 2 ...). Along evenly spaced
 // frequencies each factor of a term turns or grows by the same step from one point to the next,
-// so the terms follow by multiplication, taken afresh from the formula every 256 points: some
-// four times faster than at() per point, and equal to it to about 1e-13. Elsewhere, at().
+// so the terms follow by multiplication alone, taken afresh from the formula every 256 points:
+// equal to at() to about 1e-13. Elsewhere, at().
 class SweepTerms {
  public:
   SweepTerms(const ErrorModel& model, const std::vector<double>& frequencies, bool evenlySpaced);
@@ -47,7 +48,7 @@ class SweepTerms {
     Complex ripple, rippleStep;  // e^(j(2 pi F/P + phi)): its imaginary part is the ripple's sine
     Complex cable, cableStep;    // e^(j(theta - 2 pi f tau))
     double gain = 1, gainStep = 1;  // 10^((L + s F)/20)
-    double rippleNepers = 0;        // r in nepers
+    double depth = 0;               // m
   };
   void anchor(size_t i);
 
