@@ -323,7 +323,9 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
   const long grown = residentKiB(sim.process().pid()) - before;
   std::printf("100 greedy clients: vnasim grew by %ld KiB; slowest healthy reply %ld ms\n", grown, worstMs);
   EXPECT_LT(grown, 64 * 1024);
-  EXPECT_LT(worstMs, 2000);  // a hang check; the figure is printed above
+  // A hang check; the figure is printed above. Emulated, one 100001-point sweep measured and
+  // corrected alone takes about a second (arm64) or two (s390x) of the healthy client's wait.
+  EXPECT_LT(worstMs, runsEmulated("vnasim") ? 10000 : 2000);
   for (int fd : greedy) close(fd);
   EXPECT_EQ(ask(healthy, "*RST;:SWE:POIN?\n"), "201\n");
   close(healthy);

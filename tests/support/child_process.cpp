@@ -86,6 +86,8 @@ std::string binaryPath(const std::string& name) {
   return std::string(S11_BIN_DIR) + "/" + name;
 }
 
+bool runsEmulated(const std::string& name) { return binaryPath(name) != std::string(S11_BIN_DIR) + "/" + name; }
+
 std::string withLfLineEnds(std::string text) {
   std::erase(text, '\r');
   return text;

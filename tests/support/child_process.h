@@ -16,6 +16,7 @@ struct ExitStatus {
 };
 
 std::string binaryPath(const std::string& name);  // build/bin/<name>, or its emulated build
+bool runsEmulated(const std::string& name);      // the program runs under qemu-user or wine
 // A program's text with CR LF line ends (a Windows program's) turned into LF.
 std::string withLfLineEnds(std::string text);
 
