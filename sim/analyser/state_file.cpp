@@ -158,14 +158,6 @@ void readMarker(Fields& f, Trace& t) {
   m.bandFilter = f.flag();
 }
 
-// A calibration's 12 terms at one point, in ErrorTerms order, each as re, im.
-template <class Each>
-void eachTerm(ErrorTerms& e, Each each) {
-  for (Complex* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
-                        e.isolation})
-    for (int p = 0; p < 2; ++p) each(kind[p]);
-}
-
 // "calibration <method> <port> <start> <stop> <points> <log>": the terms follow, one "calpoint"
 // record per point.
 Calibration readCalibrationHeader(Fields& f) {
@@ -184,7 +176,7 @@ void readCalibrationPoint(Fields& f, Calibration& c) {
   ErrorTerms e;
   // Any finite value: CDATa writes take them all, and a state must give back what it was.
   constexpr double kAny = std::numeric_limits<double>::max();
-  eachTerm(e, [&](Complex& v) {
+  forEachTerm(e, [&](int, Complex& v) {  // a calibration's 12 terms at one point, each re, im
     const double re = f.num(-kAny, kAny);
     v = Complex(re, f.num(-kAny, kAny));
   });
@@ -319,9 +311,9 @@ std::string writeStateFile(const AnalyserState& state) {
     if (const Calibration* c = s.calibration.get()) {
       w.tag("calibration").whole(static_cast<int>(c->method)).whole(c->port).num(c->stimulus.startHz);
       w.num(c->stimulus.stopHz).whole(c->stimulus.points).flag(c->stimulus.logSweep);
-      for (ErrorTerms e : c->terms) {
+      for (const ErrorTerms& e : c->terms) {
         w.tag("calpoint");
-        eachTerm(e, [&](Complex& v) { w.num(v.real()).num(v.imag()); });
+        forEachTerm(e, [&](int, const Complex& v) { w.num(v.real()).num(v.imag()); });
       }
     }
     for (const Trace& t : s.traces) {

@@ -58,19 +58,6 @@ Complex TermShape::at(double f) const {
   return std::polar(gain * ripple, phase - 2 * std::numbers::pi * f * delayS);
 }
 
-namespace {
-
-// ErrorTerms' fields in the order of the model's shapes.
-template <class E, class Each>
-void eachField(E& e, Each each) {
-  int k = 0;
-  for (auto* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
-                     e.isolation})
-    for (int p = 0; p < 2; ++p) each(k++, kind[p]);
-}
-
-}  // namespace
-
 ErrorModel::ErrorModel(std::uint64_t seed) {
   Draws d(seed);
   const ShapeRanges* ranges[] = {&kDirectivity, &kSourceMatch, &kReflectionTracking,
@@ -82,7 +69,7 @@ ErrorModel::ErrorModel(std::uint64_t seed) {
 
 ErrorTerms ErrorModel::at(double f) const {
   ErrorTerms e;
-  eachField(e, [&](int k, Complex& v) { v = shapes_[k].at(f); });
+  forEachTerm(e, [&](int k, Complex& v) { v = shapes_[k].at(f); });
   return e;
 }
 
@@ -112,7 +99,7 @@ ErrorTerms SweepTerms::operator()(size_t i) {
   if (i != next_ || i % 256 == 0) anchor(i);
   next_ = i + 1;
   ErrorTerms e;
-  eachField(e, [&](int k, Complex& v) {
+  forEachTerm(e, [&](int k, Complex& v) {
     Walker& w = walkers_[k];
     v = w.gain * (1 + w.depth * w.ripple.imag()) * w.cable;
     w.ripple *= w.rippleStep;

@@ -25,8 +25,7 @@ class ErrorModel {
   explicit ErrorModel(std::uint64_t seed);
   ErrorTerms at(double frequencyHz) const;
 
-  // The 12 terms' shapes: directivity, source match, reflection tracking, load match,
-  // transmission tracking, isolation, each port 1 then port 2 (ErrorTerms order).
+  // The 12 terms' shapes, in forEachTerm's order.
   static constexpr int kTerms = 12;
   const TermShape& shape(int k) const { return shapes_[k]; }
 

@@ -31,6 +31,16 @@ struct ErrorTerms {
   bool operator==(const ErrorTerms&) const = default;
 };
 
+// Each of the 12 terms in a fixed order (directivity, source match, reflection tracking, load
+// match, transmission tracking, isolation; each port 1 then port 2), with its index 0 to 11.
+template <class Terms, class Each>
+void forEachTerm(Terms& e, Each each) {
+  int k = 0;
+  for (auto* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
+                     e.isolation})
+    for (int p = 0; p < 2; ++p) each(k++, kind[p]);
+}
+
 // What the analyser reads for a device with these S-parameters (S11 S21 S12 S22).
 SMatrix rawReading(const ErrorTerms& e, const SMatrix& device);
 // The device behind a raw two-port reading: full correction with all 12 terms.

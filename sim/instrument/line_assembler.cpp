@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scpi/mnemonic.h"
+
 namespace sim {
 namespace {
 
@@ -50,13 +52,10 @@ bool LineAssembler::uploadLine() const {
     else if (!std::isdigit(c) || nodes.back().empty()) break;
   }
   if (i >= line_.size() || static_cast<unsigned char>(line_[i]) > ' ') return false;
-  auto is = [](const std::string& node, std::string_view shortForm, std::string_view longForm) {
-    return node == shortForm || node == longForm;
-  };
   // MMEMory:DATA, and a calibration's error terms: [SENSe<n>:]CORRection:CDATa.
-  if (nodes.size() == 2 && is(nodes[0], "MMEM", "MMEMORY") && nodes[1] == "DATA") return true;
-  if (nodes.size() == 3 && is(nodes[0], "SENS", "SENSE")) nodes.erase(nodes.begin());
-  return nodes.size() == 2 && is(nodes[0], "CORR", "CORRECTION") && is(nodes[1], "CDAT", "CDATA");
+  if (nodes.size() == 2 && matchesMnemonic(nodes[0], "MMEMory") && matchesMnemonic(nodes[1], "DATA")) return true;
+  if (nodes.size() == 3 && matchesMnemonic(nodes[0], "SENSe")) nodes.erase(nodes.begin());
+  return nodes.size() == 2 && matchesMnemonic(nodes[0], "CORRection") && matchesMnemonic(nodes[1], "CDATa");
 }
 
 LineAssembler::Block LineAssembler::scan(char ch) {

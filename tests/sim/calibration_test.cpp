@@ -43,6 +43,17 @@ void expectNear(const sim::SMatrix& got, const sim::SMatrix& want, double tol = 
   for (int k = 0; k < sim::kSParameterCount; ++k) EXPECT_NEAR(std::abs(got[k] - want[k]), 0, tol) << "S" << k;
 }
 
+// Of the 12 terms, the largest |got - want|, or with `relative` the largest |got / want - 1|.
+double largestDifference(const sim::ErrorTerms& got, const sim::ErrorTerms& want, bool relative) {
+  C values[12];
+  sim::forEachTerm(want, [&](int k, const C& v) { values[k] = v; });
+  double worst = 0;
+  sim::forEachTerm(got, [&](int k, const C& v) {
+    worst = std::max(worst, relative ? std::abs(v / values[k] - 1.0) : std::abs(v - values[k]));
+  });
+  return worst;
+}
+
 const sim::SMatrix kDevices[] = {
     {C(0.3, -0.2), C(0.6, 0.5), C(0.58, 0.52), C(-0.1, 0.25)},  // a two-port, not reciprocal
     {C(1, 0), 0.0, 0.0, C(1, 0)},                              // open on both ports
@@ -71,12 +82,7 @@ TEST(ErrorModelArithmetic, IdealStandardsGiveBackEveryTerm) {
                       reading(sim::Standard::Match)[r]);
   }
   sim::solveThrough(solved, reading(sim::Standard::Through), reading(sim::Standard::Match));
-  const C* got[] = {solved.directivity, solved.sourceMatch, solved.reflectionTracking, solved.loadMatch,
-                    solved.transmissionTracking, solved.isolation};
-  const C* want[] = {truth.directivity, truth.sourceMatch, truth.reflectionTracking, truth.loadMatch,
-                     truth.transmissionTracking, truth.isolation};
-  for (int kind = 0; kind < 6; ++kind)
-    for (int p = 0; p < 2; ++p) EXPECT_NEAR(std::abs(got[kind][p] - want[kind][p]), 0, 1e-13) << kind << " " << p;
+  EXPECT_LE(largestDifference(solved, truth, false), 1e-13);
   // REFL: the open's raw reading is the tracking, and the rest is zero.
   sim::ErrorTerms refl = skewedTerms();
   sim::solveNormalization(refl, 1, reading(sim::Standard::Open)[sim::kS11]);
@@ -122,13 +128,7 @@ TEST(ErrorModel, TermsAlongASweepAreTheFormulasAtEachPoint) {
     sim::SweepTerms along(model, f, linear);
     double worst = 0;
     for (size_t i = 0; i < f.size(); ++i) {
-      const sim::ErrorTerms got = along(i), want = model.at(f[i]);
-      const C* g[] = {got.directivity, got.sourceMatch, got.reflectionTracking, got.loadMatch,
-                      got.transmissionTracking, got.isolation};
-      const C* w[] = {want.directivity, want.sourceMatch, want.reflectionTracking, want.loadMatch,
-                      want.transmissionTracking, want.isolation};
-      for (int kind = 0; kind < 6; ++kind)
-        for (int p = 0; p < 2; ++p) worst = std::max(worst, std::abs(g[kind][p] / w[kind][p] - 1.0));
+      worst = std::max(worst, largestDifference(along(i), model.at(f[i]), true));
     }
     EXPECT_LT(worst, 1e-12) << (linear ? "linear" : "logarithmic");
   }
