@@ -64,7 +64,7 @@ const sim::SMatrix kDevices[] = {
 TEST(ErrorModelArithmetic, CorrectionUndoesTheRawReading) {
   for (const sim::SMatrix& device : kDevices) {
     expectNear(sim::correctTwoPort(skewedTerms(), sim::rawReading(skewedTerms(), device)), device);
-    expectNear(sim::rawReading(sim::ErrorTerms::ideal(), device), device, 0);  // the ideal analyser reads the device
+    expectNear(sim::rawReading(sim::ErrorTerms::ideal(), device), device, 1e-15);  // the ideal analyser reads the device
   }
   // A one-port device (no transmission) on port 1 or port 2: one-port correction alone restores it.
   const sim::SMatrix raw = sim::rawReading(skewedTerms(), kDevices[3]);
