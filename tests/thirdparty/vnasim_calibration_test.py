@@ -2,12 +2,14 @@
 """Calibration on vnasim, judged by scikit-rf's calibration algorithms: raw standards and a raw
 device measured with correction off (one vnasim per standard, all with the same seed and so the
 same error model), solved by scikit-rf, against the device itself and against vnasim's own
-calibration procedure and error terms.
+calibration procedure and error terms; and a calibration stepped through by lxi-tools, one
+connection per command.
 
     vnasim_calibration_test.py PATH/TO/vnasim [unittest arguments]
     vnasim_calibration_test.py PATH/TO/vnasim.exe ...     (the Windows build, run under wine)
 """
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -65,6 +67,7 @@ class Calibration(unittest.TestCase):
     def vnasim(self, dut, *args):
         sim = common.Vnasim("--sweep-time-scale", "0.01", "--seed", SEED, "--dut", dut, *args)
         self.addCleanup(sim.stop)
+        self.port = sim.port
         vna = sim.open()
         self.addCleanup(vna.close)
         vna.write("*RST;*CLS;:INIT:CONT OFF;:FORM REAL,64;:FORM:BORD SWAP" + STIMULUS)
@@ -181,6 +184,23 @@ class Calibration(unittest.TestCase):
         self.assert_close(own["S11"], raw_device["S11"] / raw_open["S11"], atol=1e-12)
         self.assertGreater(np.max(np.abs(own["S11"] - self.device_s["S11"])), 1e-3)
         self.assert_close(self.terms(vna, "DIRECTIVITY", 1, 0), 0)
+
+    def test_lxi_tools_calibrate_over_a_connection_per_command(self):
+        # A calibration is the analyser's, not a connection's: each step from a new lxi-tools
+        # connection, and the result read through pyvisa-py.
+        vna = self.vnasim(self.one_port_path)
+        vna.write("SENS:CORR OFF")  # raw until the calibration is saved
+
+        def lxi(command):
+            run = subprocess.run(["lxi", "scpi", "-a", "127.0.0.1", "-p", str(self.port), "-r", command],
+                                 capture_output=True, text=True, timeout=20)
+            return run.stdout.strip()
+        lxi("SENS:CORR:COLL:METH:DEF 'by lxi',FOP,1")
+        for standard in ("OPEN,1", "SHOR,1", "MATC,1"):
+            self.assertEqual(lxi(f"SENS:CORR:COLL:SEL {standard};*OPC?"), "1")
+        self.assertEqual(lxi("SENS:CORR:COLL:SAVE:SEL;:SENS:CORR?;:SENS:CORR:COLL:METH:DEF?;:SYST:ERR?"),
+                         '1;"by lxi",FOP,1;0,"No error"')
+        self.assert_close(self.sweep(vna)["S11"], self.device_s["S11"])
 
     def test_with_noise_the_calibration_is_within_a_few_times_the_noise(self):
         vna = self.vnasim(self.device_path, "--noise", "-60")
