@@ -6,7 +6,7 @@
 #include "server/connection.h"
 #include "server/server.h"
 #include "vxi11/portmapper.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim {
 namespace {

@@ -1,7 +1,7 @@
 #include "vxi11/core_arguments.h"
 
 #include "rpc/xdr.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
 namespace {

@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
+
+// The protocol's numbers, shared with the VISA library's client.
+using namespace ::vxi11;
 
 // The largest device_write a link accepts (a longer message comes in several writes), and with
 // it the largest record the core channel reads.

@@ -9,7 +9,7 @@
 #include "instrument/line_assembler.h"
 #include "rpc/xdr.h"
 #include "vxi11/core_arguments.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
 namespace {

@@ -17,8 +17,12 @@
 #include "instrument/instrument.h"
 #include "rpc/rpc_message.h"
 #include "vxi11/core_arguments.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
+
+// The protocol's numbers, shared with the VISA library's client.
+using namespace ::vxi11;
 
 // What a call gives the connection that carried it.
 struct CallResult {

@@ -1,7 +1,7 @@
 #include "vxi11/portmapper.h"
 
 #include "rpc/xdr.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
 

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "rpc/rpc_message.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
+
+// The protocol's numbers, shared with the VISA library's client.
+using namespace ::vxi11;
 
 struct PortMapping {
   std::uint32_t program;

@@ -9,7 +9,7 @@
 #include "rpc/rpc_message.h"
 #include "vxi11/core_channel.h"
 #include "vxi11/portmapper.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 20000) return 0;
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   sim::OutputBudget budget;
   sim::vxi11::CoreChannel core(inst, budget);
   const sim::vxi11::PortMapping table[] = {{sim::vxi11::kCoreProgram, 1, sim::vxi11::kProtocolTcp, 8889}};
-  sim::rpc::RecordReader reader(sim::vxi11::kMaxCoreRecordBytes);
+  rpc::RecordReader reader(sim::vxi11::kMaxCoreRecordBytes);
   const char* p = reinterpret_cast<const char*>(data);
   double now = 1;
   // Two connections take turns, so that links, locks and waits meet each other.
@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const auto st = reader.feed(p, size, used);
     p += used;
     size -= used;
-    if (st != sim::rpc::RecordReader::State::Complete) break;
+    if (st != rpc::RecordReader::State::Complete) break;
     const std::string record = reader.takeRecord();
-    sim::rpc::RpcCall call;
-    if (sim::rpc::parseCall(record, call) != sim::rpc::CallHeader::Call) continue;
+    rpc::RpcCall call;
+    if (rpc::parseCall(record, call) != rpc::CallHeader::Call) continue;
     now += 0.01;
     if (core.waiting(connection)) core.resume(connection, now);
     if (!core.waiting(connection) && core.call(connection, call, now).kind == sim::vxi11::CallResult::Drop)

@@ -8,7 +8,7 @@
 #include "rpc/rpc_message.h"
 #include "rpc/xdr.h"
 #include "vxi11/portmapper.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace {
 
@@ -135,11 +135,11 @@ TEST(RpcCall, OnlyTheCredentialFlavoursOfVxi11ClientsAreTaken) {
 }
 
 TEST(Portmapper, AnswersForTheCoreChannelOnly) {
-  const vxi11::PortMapping table[] = {{vxi11::kCoreProgram, 1, vxi11::kProtocolTcp, 8889}};
+  const sim::vxi11::PortMapping table[] = {{sim::vxi11::kCoreProgram, 1, sim::vxi11::kProtocolTcp, 8889}};
   auto ask = [&](std::uint32_t version, std::uint32_t procedure, const std::string& args) {
     rpc::RpcCall call;
-    rpc::parseCall(callRecord(5, vxi11::kPortmapProgram, version, procedure, args), call);
-    return vxi11::answerPortmap(call, table);
+    rpc::parseCall(callRecord(5, sim::vxi11::kPortmapProgram, version, procedure, args), call);
+    return sim::vxi11::answerPortmap(call, table);
   };
   const std::string accepted = word(5) + word(1) + word(0) + word(0) + word(0);
   struct Case {

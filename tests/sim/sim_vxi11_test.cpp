@@ -16,17 +16,17 @@ namespace {
 constexpr std::uint32_t kCoreProgram = 0x0607AF;
 
 std::string words(std::initializer_list<std::uint32_t> ws) {
-  sim::rpc::XdrWriter w;
+  rpc::XdrWriter w;
   for (std::uint32_t v : ws) w.u32(v);
   return w.take();
 }
 
 std::string coreCall(std::uint32_t procedure, const std::string& args) {
-  return sim::rpc::frameRecord(words({1, 0, 2, kCoreProgram, 1, procedure, 0, 0, 0, 0}) + args);
+  return rpc::frameRecord(words({1, 0, 2, kCoreProgram, 1, procedure, 0, 0, 0, 0}) + args);
 }
 
 std::string opaque(const std::string& bytes) {
-  sim::rpc::XdrWriter w;
+  rpc::XdrWriter w;
   w.opaque(bytes);
   return w.take();
 }
@@ -42,7 +42,7 @@ std::string readReply(Fd fd) {
 
 // The VXI-11 error of a reply, and the word after it (a link id, a reason).
 std::pair<std::int32_t, std::int32_t> errorOf(const std::string& reply) {
-  sim::rpc::XdrReader r(reply);
+  rpc::XdrReader r(reply);
   for (int i = 0; i < 6; ++i) r.u32();  // xid, REPLY, accepted, verifier, SUCCESS
   const std::int32_t error = r.i32();
   return {error, r.i32()};
@@ -60,7 +60,7 @@ struct Vxi11Sim {
     readReply(fd);
     sendBytes(fd, coreCall(12, words({static_cast<std::uint32_t>(lid), 1000, 1000, 0, 0, 0})));
     const std::string reply = readReply(fd);
-    sim::rpc::XdrReader r(reply);
+    rpc::XdrReader r(reply);
     for (int i = 0; i < 8; ++i) r.u32();  // up to the data
     closeFd(fd);
     return r.opaque(1000);
@@ -83,8 +83,8 @@ TEST(SimVxi11, ABadRecordClosesItsConnectionAndNothingElse) {
   const Case cases[] = {
       {"a record header announcing 2 GiB", words({0xFFFFFFFF})},
       {"fragments that add up past the bound", words({0x00010000}) + std::string(0x10000, 'x') + words({0x80001000})},
-      {"a reply where a call belongs", sim::rpc::frameRecord(words({1, 1, 0, 0, 0, 0}))},
-      {"a call cut inside its header", sim::rpc::frameRecord(words({1, 0, 2, kCoreProgram}))},
+      {"a reply where a call belongs", rpc::frameRecord(words({1, 1, 0, 0, 0, 0}))},
+      {"a call cut inside its header", rpc::frameRecord(words({1, 0, 2, kCoreProgram}))},
       {"device_write whose data is cut short", coreCall(11, words({1, 0, 0, 8, 100}) + "abc")},
   };
   for (const Case& c : cases) {
@@ -170,12 +170,12 @@ TEST(SimVxi11, CallsWithACredentialFlavourItDoesNotTakeAreDenied) {
   Fd fd = connectLoopback(v.corePort());
   for (const std::uint32_t flavour : {6u, 3u, 400u}) {  // RPCSEC_GSS, AUTH_DH, unknown
     SCOPED_TRACE(flavour);
-    sendBytes(fd, sim::rpc::frameRecord(words({5, 0, 2, kCoreProgram, 1, 10, flavour, 0, 0, 0, 1, 0, 0}) +
+    sendBytes(fd, rpc::frameRecord(words({5, 0, 2, kCoreProgram, 1, 10, flavour, 0, 0, 0, 1, 0, 0}) +
                                          opaque("inst0")));
     // MSG_DENIED, AUTH_ERROR, AUTH_REJECTEDCRED: and the connection serves on.
     EXPECT_EQ(readReply(fd), words({5, 1, 1, 1, 2}));
   }
-  sendBytes(fd, sim::rpc::frameRecord(words({6, 0, 2, kCoreProgram, 1, 10, 1, 0, 0, 0, 1, 0, 0}) + opaque("inst0")));
+  sendBytes(fd, rpc::frameRecord(words({6, 0, 2, kCoreProgram, 1, 10, 1, 0, 0, 0, 1, 0, 0}) + opaque("inst0")));
   EXPECT_EQ(errorOf(readReply(fd)).first, 0);  // AUTH_SYS, with an empty body, is taken
   closeFd(fd);
 }

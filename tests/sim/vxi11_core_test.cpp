@@ -9,13 +9,13 @@
 #include "rpc/rpc_message.h"
 #include "rpc/xdr.h"
 #include "vxi11/core_channel.h"
-#include "vxi11/vxi11_protocol.h"
+#include "rpc/vxi11_protocol.h"
 
 namespace {
 
 using namespace sim::vxi11;
-using sim::rpc::XdrReader;
-namespace rpc = sim::rpc;
+using rpc::XdrReader;
+namespace rpc = rpc;
 
 sim::SimConfig sweepsScaledBy(double scale) {
   sim::SimConfig c;

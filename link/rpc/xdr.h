@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim::rpc {
+namespace rpc {
 
 // Reads from a buffer it does not own. A read past the end, a boolean other than 0 or 1, or an
 // opaque longer than its bound makes the reader fail: every later read gives 0 and ok() is false.
@@ -40,4 +40,4 @@ class XdrWriter {
   std::string out_;
 };
 
-}  // namespace sim::rpc
+}  // namespace rpc

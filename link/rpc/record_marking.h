@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim::rpc {
+namespace rpc {
 
 class RecordReader {
  public:
@@ -31,4 +31,4 @@ class RecordReader {
 // The record as one (last) fragment.
 std::string frameRecord(std::string_view record);
 
-}  // namespace sim::rpc
+}  // namespace rpc

@@ -1,6 +1,6 @@
 #include "rpc/xdr.h"
 
-namespace sim::rpc {
+namespace rpc {
 
 std::uint32_t XdrReader::u32() {
   if (!ok_ || data_.size() - at_ < 4) {
@@ -43,4 +43,4 @@ void XdrWriter::opaque(std::string_view bytes) {
   out_.append((4 - bytes.size() % 4) % 4, '\0');
 }
 
-}  // namespace sim::rpc
+}  // namespace rpc

@@ -3,7 +3,7 @@
 // (RFC 1833, version 2) that a client finds it through.
 #include <cstdint>
 
-namespace sim::vxi11 {
+namespace vxi11 {
 
 constexpr std::uint32_t kPortmapProgram = 100000;
 constexpr std::uint32_t kPortmapVersion = 2;
@@ -94,4 +94,4 @@ constexpr std::int32_t kReasonRequestCount = 1;
 constexpr std::int32_t kReasonTermChar = 2;
 constexpr std::int32_t kReasonEnd = 4;
 
-}  // namespace sim::vxi11
+}  // namespace vxi11

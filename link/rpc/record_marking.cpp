@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace sim::rpc {
+namespace rpc {
 
 RecordReader::State RecordReader::feed(const char* data, std::size_t n, std::size_t& consumed) {
   consumed = 0;
@@ -48,4 +48,4 @@ std::string frameRecord(std::string_view record) {
   return out;
 }
 
-}  // namespace sim::rpc
+}  // namespace rpc

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sim::rpc {
+namespace rpc {
 
 struct RpcCall {
   std::uint32_t xid = 0;
@@ -47,4 +47,4 @@ std::string deniedReply(CallHeader header, std::uint32_t xid);
 
 constexpr std::uint32_t kRpcVersion = 2;
 
-}  // namespace sim::rpc
+}  // namespace rpc

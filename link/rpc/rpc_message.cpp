@@ -2,7 +2,7 @@
 
 #include "rpc/xdr.h"
 
-namespace sim::rpc {
+namespace rpc {
 namespace {
 
 constexpr std::uint32_t kCall = 0;
@@ -85,4 +85,4 @@ std::string deniedReply(CallHeader header, std::uint32_t xid) {
   return header == CallHeader::BadCredential ? credentialRefused(xid) : rpcVersionMismatch(xid);
 }
 
-}  // namespace sim::rpc
+}  // namespace rpc
