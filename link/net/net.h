@@ -41,6 +41,9 @@ bool setNoDelay(Socket s, bool on);
 // Sent data that stays unacknowledged that long fails it too where the platform can say so.
 // So a peer that vanished without a word (power lost, cable pulled) is noticed.
 bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes);
+bool clearKeepAlive(Socket s);
+// The numeric address of the connected peer ("192.0.2.7", "::1"); empty when unknown.
+std::string peerAddress(Socket s);
 // Acknowledges what arrives at once instead of delaying the ACK (up to 40 ms on Linux, 200 ms on
 // Windows). A peer with Nagle's algorithm on holds its next small write until that ACK, so a
 // server that answers nothing to a command would stall such a peer's next query. Linux leaves

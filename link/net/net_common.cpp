@@ -14,6 +14,21 @@ bool setNoDelay(Socket s, bool on) {
   return setsockopt(native(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
 }
 
+bool clearKeepAlive(Socket s) {
+  int flag = 0;
+  return setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
+}
+
+std::string peerAddress(Socket s) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  if (getpeername(native(s), reinterpret_cast<sockaddr*>(&peer), &len) != 0) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  if (getnameinfo(reinterpret_cast<sockaddr*>(&peer), len, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+    return {};
+  return text;
+}
+
 Status connectResult(Socket s) {
   int err = 0;
   socklen_t len = sizeof err;

@@ -44,6 +44,40 @@ CallHeader parseCall(std::string_view record, RpcCall& call) {
   return CallHeader::Call;
 }
 
+std::string callMessage(std::uint32_t xid, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
+                        std::string_view args) {
+  XdrWriter w;
+  w.u32(xid);
+  w.u32(kCall);
+  w.u32(kRpcVersion);
+  w.u32(program);
+  w.u32(version);
+  w.u32(procedure);
+  w.u32(kAuthNone);  // credential
+  w.u32(0);
+  w.u32(kAuthNone);  // verifier
+  w.u32(0);
+  w.raw(args);
+  return w.take();
+}
+
+ReplyHeader parseReply(std::string_view record, std::uint32_t& xid, std::string_view& results) {
+  XdrReader r(record);
+  xid = r.u32();
+  if (r.u32() != kReply || !r.ok()) return ReplyHeader::Malformed;
+  const std::uint32_t replyStat = r.u32();
+  if (!r.ok()) return ReplyHeader::Malformed;
+  if (replyStat == kMsgDenied) return ReplyHeader::Denied;
+  if (replyStat != kMsgAccepted) return ReplyHeader::Malformed;
+  r.u32();  // the verifier
+  r.opaque(kMaxAuthBytes);
+  const std::uint32_t acceptStat = r.u32();
+  if (!r.ok()) return ReplyHeader::Malformed;
+  if (acceptStat != static_cast<std::uint32_t>(AcceptStat::Success)) return ReplyHeader::NotAccepted;
+  results = r.rest();
+  return ReplyHeader::Success;
+}
+
 std::string acceptedReply(std::uint32_t xid, AcceptStat stat, std::string_view results) {
   XdrWriter w;
   replyHeader(w, xid);

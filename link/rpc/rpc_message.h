@@ -45,6 +45,20 @@ std::string credentialRefused(std::uint32_t xid);
 // The reply to a call parseCall did not accept (WrongRpcVersion or BadCredential).
 std::string deniedReply(CallHeader header, std::uint32_t xid);
 
+// A client's call: AUTH_NONE credential and verifier, then the procedure's XDR arguments.
+std::string callMessage(std::uint32_t xid, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
+                        std::string_view args);
+
+enum class ReplyHeader {
+  Success,      // accepted and run: results holds the procedure's XDR results
+  NotAccepted,  // accepted but not run (program, version or procedure unavailable, garbage, error)
+  Denied,       // refused: wrong RPC version or credential
+  Malformed,    // not a reply, or cut short
+};
+
+// A client's view of a reply record; xid is read whatever the outcome (but Malformed).
+ReplyHeader parseReply(std::string_view record, std::uint32_t& xid, std::string_view& results);
+
 constexpr std::uint32_t kRpcVersion = 2;
 
 }  // namespace rpc

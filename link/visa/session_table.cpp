@@ -1,56 +1,102 @@
 #include "session_table.h"
 
+#include "lock_registry.h"
 
 namespace visa {
 namespace {
 
+// Guards the slots' inUse and handle fields; an operation holds only its session's busy mutex.
+std::mutex tableGuard;
 Session table[kMaxSessions];
 unsigned char readBuffers[kMaxSessions][kReadBufferSize];
 // Each slot's handles carry a generation so that a closed handle never names the slot's next
 // occupant: handle = generation << 8 | (index + 1).
 std::uint32_t generations[kMaxSessions];
 
+void setDefaults(Session& s, size_t index) {
+  s.manager = VI_NULL;
+  s.rsrc = Resource{};
+  s.socket = net::kNoSocket;
+  s.link = Vxi11Link{};
+  s.io = IoSettings{kDefaultTimeoutMs, '\n', false, true, false, false, true, VI_PROT_NORMAL, kReadBufferSize,
+                    kDefaultWriteBufferSize};
+  s.rxStart = s.rxEnd = 0;
+  s.rxEndsMessage = false;
+  s.rx = readBuffers[index];
+  s.tx.clear();
+  s.found.clear();
+}
+
 }  // namespace
 
-Session* allocateSession(bool isManager) {
+Session* allocateSession(SessionKind kind) {
+  std::lock_guard<std::mutex> guard(tableGuard);
   for (size_t i = 0; i < kMaxSessions; ++i) {
     Session& s = table[i];
     if (s.inUse) continue;
+    // Nobody else can hold a free slot: it has no valid handle.
+    s.busy.lock();
     generations[i] = (generations[i] + 1) & 0xFFFFFF;
     if (generations[i] == 0) generations[i] = 1;
     s.inUse = true;
-    s.isManager = isManager;
+    s.kind = kind;
     s.handle = static_cast<ViSession>(generations[i] << 8 | (i + 1));
-    s.manager = VI_NULL;
-    s.socket = net::kNoSocket;
-    s.lock = kNoLock;
-    s.timeoutMs = 2000;
-    s.rxStart = s.rxEnd = 0;
-    s.rx = readBuffers[i];
+    setDefaults(s, i);
     return &s;
   }
   return nullptr;
 }
 
-Session* findSession(ViObject handle) {
+Session* acquire(ViObject handle) {
   size_t index = (handle & 0xFF);
   if (index == 0 || index > kMaxSessions) return nullptr;
   Session& s = table[index - 1];
-  return s.inUse && s.handle == handle ? &s : nullptr;
+  {
+    std::lock_guard<std::mutex> guard(tableGuard);
+    if (!s.inUse || s.handle != handle) return nullptr;
+  }
+  s.busy.lock();
+  // Closed (and maybe reopened) while this call waited for it.
+  bool same;
+  {
+    std::lock_guard<std::mutex> guard(tableGuard);
+    same = s.inUse && s.handle == handle;
+  }
+  if (!same) {
+    s.busy.unlock();
+    return nullptr;
+  }
+  return &s;
 }
 
-void releaseSession(Session& s) {
+void release(Session& s) { s.busy.unlock(); }
+
+void closeSession(Session& s) {
+  if (s.kind == SessionKind::Socket || s.kind == SessionKind::Instr) dropLocks(s.rsrc, s.handle);
+  if (s.kind == SessionKind::Instr) vxi11Close(s.link);
   net::closeSocket(s.socket);
-  releaseResourceLock(s.lock);
   s.socket = net::kNoSocket;
-  s.lock = kNoLock;
-  s.inUse = false;
-  s.handle = VI_NULL;
+  s.tx = std::string();
+  s.found = std::vector<std::string>();
+  {
+    std::lock_guard<std::mutex> guard(tableGuard);
+    s.inUse = false;
+    s.handle = VI_NULL;
+  }
+  s.busy.unlock();
 }
 
-void releaseSessionsOf(ViSession manager) {
-  for (Session& s : table)
-    if (s.inUse && !s.isManager && s.manager == manager) releaseSession(s);
+void closeSessionsOf(ViSession manager) {
+  std::vector<ViSession> handles;
+  {
+    std::lock_guard<std::mutex> guard(tableGuard);
+    for (Session& s : table)
+      if (s.inUse && s.kind != SessionKind::Manager && s.manager == manager) handles.push_back(s.handle);
+  }
+  for (ViSession h : handles) {
+    Session* s = acquire(h);
+    if (s) closeSession(*s);
+  }
 }
 
 }  // namespace visa

@@ -110,14 +110,16 @@ ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
   return VI_SUCCESS;
 }
 
-ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline) {
+ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline, size_t* sent) {
   const char* p = static_cast<const char*>(data);
+  if (sent) *sent = 0;
   while (len > 0) {
     size_t n = 0;
     net::Status st = net::sendSome(s, p, len, n);
     if (st == net::Status::Ok) {
       p += n;
       len -= n;
+      if (sent) *sent += n;
       continue;
     }
     if (st != net::Status::WouldBlock) return statusOf(st);

@@ -9,13 +9,14 @@
 
 namespace visa {
 
-// Tries every address the host resolves to, in order; the first that accepts wins.
+// Tries every address the host resolves to (rsrc.host, rsrc.port), in order; the first that accepts wins.
 // VI_ERROR_RSRC_NFOUND when none does, VI_ERROR_ALLOC when out of sockets or memory,
 // VI_ERROR_SYSTEM_ERROR when the system refuses a socket for another reason.
 ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out);
 
-// Sends all bytes (never raising SIGPIPE) or fails with VI_ERROR_TMO / VI_ERROR_CONN_LOST / VI_ERROR_IO.
-ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline);
+// Sends all bytes (never raising SIGPIPE) or fails with VI_ERROR_TMO / VI_ERROR_CONN_LOST / VI_ERROR_IO;
+// sent, when given, tells how many left either way.
+ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline, size_t* sent = nullptr);
 
 // Receives at least one and at most len bytes; got tells how many. VI_ERROR_TMO once the deadline
 // has passed, also while bytes keep arriving.

@@ -52,8 +52,11 @@ TEST(ResourceName, RejectsOverlongHostNames) {
   std::string text = "TCPIP::" + std::string(254, 'a') + "::8888::SOCKET";
   visa::SocketResource r;
   EXPECT_FALSE(visa::parseSocketResource(text, r));
-  text = "TCPIP::" + std::string(253, 'a') + "::8888::SOCKET";
+  // The canonical name ("TCPIP0::" host "::8888::SOCKET") must fit VISA's 256-byte buffers.
+  text = "TCPIP::" + std::string(233, 'a') + "::8888::SOCKET";
   EXPECT_TRUE(visa::parseSocketResource(text, r));
+  text = "TCPIP::" + std::string(234, 'a') + "::8888::SOCKET";
+  EXPECT_FALSE(visa::parseSocketResource(text, r));
 }
 
 }  // namespace

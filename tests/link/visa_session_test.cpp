@@ -201,7 +201,7 @@ TEST(VisaSession, RefusedPortAndBadNamesFailWithoutConnecting) {
   EXPECT_EQ(Open("TCPIP::no-such-host.invalid::80::SOCKET").status, VI_ERROR_RSRC_NFOUND);
 
   LoopbackServer server([](Fd) {});
-  EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::INSTR").status, VI_ERROR_INV_RSRC_NAME);
+  EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET::a::b").status, VI_ERROR_INV_RSRC_NAME);
   EXPECT_EQ(Open(resourceFor(server.port()), 7).status, VI_ERROR_INV_ACC_MODE);
   pause(100);
   EXPECT_EQ(server.connections(), 0);
@@ -241,8 +241,8 @@ TEST(VisaSession, HandlesAreCheckedAndTheManagerClosesItsSessions) {
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
   ASSERT_EQ(viOpen(rm, resourceFor(server.port()).c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
   EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
-  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR, '\n'), VI_ERROR_NSUP_ATTR);
-  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, 1), VI_ERROR_NSUP_ATTR_STATE);
+  EXPECT_EQ(viSetAttribute(vi, 0x3FFF0FFF, 1), VI_ERROR_NSUP_ATTR);
+  EXPECT_EQ(viSetAttribute(vi, VI_ATTR_TERMCHAR_EN, 2), VI_ERROR_NSUP_ATTR_STATE);
   EXPECT_EQ(viClose(rm), VI_SUCCESS);
   EXPECT_EQ(viPrintf(vi, "*RST\r\n"), VI_ERROR_INV_OBJECT);
   EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);

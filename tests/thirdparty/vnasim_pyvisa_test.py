@@ -19,6 +19,7 @@ import numpy as np
 import pyvisa
 
 from clean_start import start_programs_as_from_a_login_shell
+from visa_backend import resource_manager
 
 VNASIM = None  # the command that starts vnasim
 
@@ -40,7 +41,7 @@ class Vnasim:
         self.port = int(line.strip().rsplit(":", 1)[1])
 
     def open(self):
-        rm = pyvisa.ResourceManager("@py")
+        rm = resource_manager()
         inst = rm.open_resource(f"TCPIP::127.0.0.1::{self.port}::SOCKET",
                                 read_termination="\n", write_termination="\n")
         inst.timeout = 5000

@@ -18,6 +18,7 @@ import pyvisa
 from pyvisa_py.protocols import rpc, vxi11
 
 from clean_start import start_programs_as_from_a_login_shell
+from visa_backend import resource_manager
 
 VNASIM = None  # the command that starts vnasim
 INSTR = "TCPIP::127.0.0.1::inst0::INSTR"
@@ -34,7 +35,7 @@ class Vnasim:
         if "portmapper on port 111" not in lines[2]:
             raise RuntimeError("vnasim did not start with its portmapper: " + "".join(lines) + self.proc.stderr.read())
         self.port = int(lines[0].strip().rsplit(":", 1)[1])
-        self.rm = pyvisa.ResourceManager("@py")
+        self.rm = resource_manager()
 
     def open(self):
         inst = self.rm.open_resource(INSTR, read_termination="\n", write_termination="\n")

@@ -1,0 +1,55 @@
+// viFindRsrc and viFindNext: the configured instruments whose names match an expression.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "find_expression.h"
+#include "known_resources.h"
+#include "session_table.h"
+#include "visa.h"
+
+using namespace visa;
+
+extern "C" {
+
+ViStatus _VI_FUNC viFindRsrc(ViSession rm, ViConstString expr, ViPFindList list, ViPUInt32 retCnt, ViChar desc[]) {
+  if (list) *list = VI_NULL;
+  if (retCnt) *retCnt = 0;
+  {
+    SessionHold hold(rm);
+    if (hold.get() == nullptr || hold.get()->kind != SessionKind::Manager) return VI_ERROR_INV_OBJECT;
+  }
+  if (expr == nullptr) return VI_ERROR_INV_EXPR;
+  std::optional<FindExpression> pattern = FindExpression::compile(expr);
+  if (!pattern) return VI_ERROR_INV_EXPR;
+
+  std::vector<std::string> names;
+  for (const KnownResource& r : knownResources()) {
+    bool listed = false;
+    for (const std::string& n : names) listed = listed || n == r.name;
+    if (!listed && pattern->matches(r.name)) names.push_back(r.name);
+  }
+  if (names.empty()) return VI_ERROR_RSRC_NFOUND;
+  if (retCnt) *retCnt = static_cast<ViUInt32>(names.size());
+  if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "%s", names.front().c_str());
+  if (list == nullptr) return VI_SUCCESS;
+  Session* s = allocateSession(SessionKind::FindList);
+  if (s == nullptr) return VI_ERROR_ALLOC;
+  s->manager = rm;
+  s->found.assign(names.rbegin(), names.rend() - 1);  // the rest, the next one last
+  *list = s->handle;
+  release(*s);
+  return VI_SUCCESS;
+}
+
+ViStatus _VI_FUNC viFindNext(ViFindList list, ViChar desc[]) {
+  SessionHold hold(list);
+  Session* s = hold.get();
+  if (s == nullptr || s->kind != SessionKind::FindList) return VI_ERROR_INV_OBJECT;
+  if (s->found.empty()) return VI_ERROR_RSRC_NFOUND;
+  if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "%s", s->found.back().c_str());
+  s->found.pop_back();
+  return VI_SUCCESS;
+}
+
+}  // extern "C"
