@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(trace_block resource_name formatted_read scpi_server touchstone vxi11_rpc mmemory calibration)
+[ ${#targets[@]} -gt 0 ] || targets=(trace_block resource_name formatted_read scpi_server touchstone vxi11_rpc mmemory calibration vxi11_reply
+  find_expression)
 
 ./scripts/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null

@@ -50,6 +50,13 @@ echo "== $arch: s11sweep against the emulated vnasim"
 S11_EMULATED_PROGRAMS=vnasim build/bin/client_tests --gtest_brief=1
 S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --gtest_brief=1
 
+echo "== $arch: the shared VISA library, driven by a C program, against vnasim"
+if [ -n "${S11_PRIVATE_NET:-}" ]; then
+  ./scripts/run-c-check.sh ./scripts/run-emulated.sh "$arch" "$PWD/build-$arch/bin/s11visa_c_check"
+else
+  echo "SKIPPED: the C check over VXI-11 needs port 111 (root, for a private network namespace)"
+fi
+
 echo "== $arch: listings"
 listings=$(mktemp -d)
 sim_pid=

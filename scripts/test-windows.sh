@@ -45,8 +45,10 @@ S11_EMULATED_BIN="$emulated" S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 set +e
+# There too: s11visa.dll driven by a C program under wine, over a raw socket and VXI-11.
 ./scripts/in-private-net.sh sh -c 'wineserver -p >/dev/null 2>&1 & wine cmd /c exit >/dev/null 2>&1
-  /usr/bin/python3 tests/thirdparty/vnasim_vxi11_test.py build-windows/bin/vnasim.exe; rc=$?
+  /usr/bin/python3 tests/thirdparty/vnasim_vxi11_test.py build-windows/bin/vnasim.exe &&
+  ./scripts/run-c-check.sh wine build-windows/bin/s11visa_c_check.exe; rc=$?
   wineserver -k >/dev/null 2>&1; exit $rc'
 rc=$?
 set -e

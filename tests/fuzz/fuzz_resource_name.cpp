@@ -1,4 +1,5 @@
-// The resource-string parser, and viOpen's refusal of what it rejects.
+// The resource-string parser: what it accepts is a usable address with a canonical name that
+// parses back to the same resource.
 #include <cstring>
 #include <string_view>
 
@@ -6,10 +7,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  visa::SocketResource r;
-  if (visa::parseSocketResource(text, r)) {
-    // What it accepts is a usable address: a terminated host name and a real port.
-    if (r.port == 0 || std::memchr(r.host, '\0', sizeof r.host) == nullptr || r.host[0] == '\0') __builtin_trap();
-  }
+  visa::Resource r;
+  if (!visa::parseResource(text, r)) return 0;
+  if (std::memchr(r.host, '\0', sizeof r.host) == nullptr || r.host[0] == '\0') __builtin_trap();
+  if (r.kind == visa::ResourceKind::Socket && r.port == 0) __builtin_trap();
+  if (r.kind == visa::ResourceKind::Instr && r.device[0] == '\0') __builtin_trap();
+  char name[256];
+  visa::canonicalName(r, name);
+  visa::Resource again;
+  if (!visa::parseResource(name, again)) __builtin_trap();
+  char second[256];
+  visa::canonicalName(again, second);
+  if (std::strcmp(name, second) != 0) __builtin_trap();
   return 0;
 }

@@ -59,4 +59,35 @@ TEST(ResourceName, RejectsOverlongHostNames) {
   EXPECT_FALSE(visa::parseSocketResource(text, r));
 }
 
+struct Named {
+  const char* text;
+  const char* canonical;  // empty when the text does not parse
+  const char* resourceClass;
+};
+
+const Named kNames[] = {
+    {"TCPIP::192.0.2.1::INSTR", "TCPIP0::192.0.2.1::inst0::INSTR", "INSTR"},
+    {"tcpip2::analyser.lab::gpib0,5::instr", "TCPIP2::analyser.lab::gpib0,5::INSTR", "INSTR"},
+    {"TCPIP::[fe80::1]::inst1::INSTR", "TCPIP0::[fe80::1]::inst1::INSTR", "INSTR"},
+    {"TCPIP::localhost::8888::SOCKET::VNA", "TCPIP0::localhost::8888::SOCKET", "SOCKET"},
+    {"TCPIP::host::inst 0::INSTR", "", ""},
+    {"TCPIP::host::::INSTR", "", ""},
+    {"TCPIP::host::inst0::INSTR::x", "", ""},
+    {"TCPIP::host::a::b::INSTR", "", ""},
+    {"TCPIP::host", "", ""},
+};
+
+TEST(ResourceName, ParsesInstrumentsAndGivesCanonicalNames) {
+  for (const Named& n : kNames) {
+    SCOPED_TRACE(n.text);
+    visa::Resource r;
+    ASSERT_EQ(visa::parseResource(n.text, r), n.canonical[0] != '\0');
+    if (n.canonical[0] == '\0') continue;
+    char name[256];
+    visa::canonicalName(r, name);
+    EXPECT_STREQ(name, n.canonical);
+    EXPECT_STREQ(visa::resourceClass(r), n.resourceClass);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,98 @@
+// The VISA library used from several threads at once, against vnasim: sessions of their own per
+// thread, one session shared by threads (one operation at a time), locks taken and given back,
+// sessions opened and closed meanwhile. Built with ThreadSanitizer by scripts/test-sanitized.sh.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator.h"
+#include "visa.h"
+
+using testing_support::Simulator;
+
+namespace {
+
+std::string socketOf(const Simulator& sim) { return "TCPIP::127.0.0.1::" + std::to_string(sim.port()) + "::SOCKET"; }
+
+TEST(VisaThreads, SessionsServeSeveralThreadsAtOnce) {
+  Simulator sim({"--sweep-time-scale", "0"});
+  const std::string rsrc = socketOf(sim);
+  // Locks are taken on the same instrument under another name: a lock keeps out every session of
+  // its resource, and the queries of this test are not to be kept out.
+  const std::string lockRsrc = "TCPIP::localhost::" + std::to_string(sim.port()) + "::SOCKET";
+  ViSession rm = VI_NULL;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ViSession shared = VI_NULL;
+  ASSERT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &shared), VI_SUCCESS);
+
+  std::atomic<int> failures{0};
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      ViSession own = VI_NULL, locker = VI_NULL;
+      if (viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &own) != VI_SUCCESS ||
+          viOpen(rm, lockRsrc.c_str(), VI_NO_LOCK, 0, &locker) != VI_SUCCESS) {
+        ++failures;
+        return;
+      }
+      for (int i = 0; i < 40; ++i) {
+        char reply[256] = {};
+        ViSession vi = i % 2 ? own : shared;
+        if (viQueryf(vi, "*IDN?\n", "%255t", reply) != VI_SUCCESS || std::string(reply).find("VNASIM") == std::string::npos)
+          ++failures;
+        if (t % 2 == 0 && i % 5 == 0) {
+          // The exclusive lock is held by one session at a time, whichever thread asks.
+          if (viLock(locker, VI_EXCLUSIVE_LOCK, 5000, VI_NULL, VI_NULL) != VI_SUCCESS) {
+            ++failures;
+            continue;
+          }
+          if (inside.fetch_add(1) != 0) overlapped = true;
+          std::this_thread::yield();
+          inside.fetch_sub(1);
+          viUnlock(locker);
+        }
+      }
+      ViSession brief = VI_NULL;
+      if (viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &brief) != VI_SUCCESS || viClose(brief) != VI_SUCCESS) ++failures;
+      viClose(own);
+      viClose(locker);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_FALSE(overlapped.load());
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);
+}
+
+TEST(VisaThreads, ClosingTheManagerWhileSessionsWorkEndsThemCleanly) {
+  Simulator sim({"--sweep-time-scale", "0"});
+  const std::string rsrc = socketOf(sim);
+  ViSession rm = VI_NULL;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  std::vector<ViSession> sessions(4);
+  for (ViSession& vi : sessions) ASSERT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (ViSession vi : sessions)
+    threads.emplace_back([&, vi] {
+      while (!stop) {
+        char reply[256];
+        // Either answered, or the session is gone: never anything else.
+        ViStatus st = viQueryf(vi, "*IDN?\n", "%255t", reply);
+        if (st == VI_ERROR_INV_OBJECT) return;
+        EXPECT_EQ(st, VI_SUCCESS);
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  for (ViSession vi : sessions) EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+}
+
+}  // namespace
