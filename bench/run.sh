@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures s11sweep against the floor (a bare socket program printing the same listing) and a
 # pyvisa script doing the same dialogue, then the block path alone at growing sizes, vnasim's
-# error model and whole-script loads.
+# error model and whole-script loads, and the VISA library over both transports (from C, and
+# from pyvisa against pyvisa-py).
 #   bench/run.sh [ROUNDS]      (default 300 rounds after 20 warm-up rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,8 +43,14 @@ echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by 
 /usr/bin/python3 bench/ack_pairs.py "$bin/vnasim" 9
 
 echo
-echo "== pyvisa-py over VXI-11 against the raw socket (a private network namespace, for port 111)"
-./scripts/in-private-net.sh /usr/bin/python3 bench/vxi11_dialogue.py "$bin/vnasim" 30 || true
+echo "== pyvisa over VXI-11 and the raw socket, through pyvisa-py and through libs11visa"
+echo "   (a private network namespace, for port 111)"
+./scripts/in-private-net.sh /usr/bin/python3 bench/vxi11_dialogue.py "$bin/vnasim" 30 @py \
+  "$PWD/build-bench/lib/libs11visa.so.1" || true
+
+echo
+echo "== libs11visa from C: the S11 dialogue and *IDN? over SOCKET and INSTR"
+VNASIM="$bin/vnasim" ./scripts/in-private-net.sh ./scripts/run-c-check.sh "$bin/visa_dialogue_bench" || true
 
 echo
 echo "== vnasim under abuse: its peak memory and a healthy client's slowest reply"

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""The client's S11 dialogue from pyvisa-py, over VXI-11 (TCPIP::127.0.0.1::inst0::INSTR, found
+"""The client's S11 dialogue from pyvisa, over VXI-11 (TCPIP::127.0.0.1::inst0::INSTR, found
 through vnasim's portmapper) and over the raw socket, against one vnasim: the median time of a
-whole dialogue (open, set-up, sweep, 101-point binary read, close) and of one query, for each.
+whole dialogue (open, set-up, sweep, 101-point binary read, close) and of one query, for each,
+through each VISA implementation named: "@py" (pyvisa-py) or the path of a VISA library (ours,
+loaded by pyvisa's ctypes backend).
 
-    bench/vxi11_dialogue.py PATH/TO/vnasim [ROUNDS]
+    bench/vxi11_dialogue.py PATH/TO/vnasim [ROUNDS [BACKEND...]]      (default: @py)
 
 The portmapper needs port 111: run it through scripts/in-private-net.sh (bench/run.sh does).
 """
@@ -59,19 +61,21 @@ def main():
         if "portmapper on port 111" not in lines[2]:
             raise SystemExit("vnasim has no portmapper on port 111: " + "".join(lines))
         port = int(lines[0].strip().rsplit(":", 1)[1])
-        rm = pyvisa.ResourceManager("@py")
         resources = {"VXI-11 (inst0::INSTR)": "TCPIP::127.0.0.1::inst0::INSTR",
                      "raw socket (::SOCKET)": f"TCPIP::127.0.0.1::{port}::SOCKET"}
-        for name, resource in resources.items():
-            dialogue(rm, resource)  # warm-up
-            times = []
-            for _ in range(rounds):
-                t0 = time.perf_counter()
-                dialogue(rm, resource)
-                times.append((time.perf_counter() - t0) * 1000)
-            print(f"  {name:24s} dialogue {statistics.median(times):7.2f} ms   *IDN? {query_ms(rm, resource, 200):6.3f} ms"
-                  f"   (medians, {rounds} dialogues, 200 queries)")
-        rm.close()
+        for backend in sys.argv[3:] or ["@py"]:
+            print(f"  through {'pyvisa-py' if backend == '@py' else backend}:")
+            rm = pyvisa.ResourceManager(backend)
+            for name, resource in resources.items():
+                dialogue(rm, resource)  # warm-up
+                times = []
+                for _ in range(rounds):
+                    t0 = time.perf_counter()
+                    dialogue(rm, resource)
+                    times.append((time.perf_counter() - t0) * 1000)
+                print(f"    {name:24s} dialogue {statistics.median(times):7.2f} ms   "
+                      f"*IDN? {query_ms(rm, resource, 200):6.3f} ms   (medians, {rounds} dialogues, 200 queries)")
+            rm.close()
     finally:
         sim.terminate()
         sim.wait()

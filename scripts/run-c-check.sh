@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs the C check of the shared VISA library (tests/link/s11visa_c_check.c) against this machine's
-# vnasim, over a raw socket and over VXI-11, the check started by the given command (a Windows
-# build under wine, an emulated one under qemu-user):
+# Runs a C program of the shared VISA library against this machine's vnasim (build/bin/vnasim, or
+# $VNASIM), its last two arguments a raw-socket and a VXI-11 resource of that vnasim: the C check
+# (tests/link/s11visa_c_check.c), started by the given command (a Windows build under wine, an
+# emulated one under qemu-user), or the library's benchmark.
 #   scripts/run-c-check.sh COMMAND [ARGS...]
 # VXI-11 needs vnasim's portmapper on port 111: run it inside scripts/in-private-net.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 log=$(mktemp)
-build/bin/vnasim --port 0 --vxi11-port 0 --sweep-time-scale 0 >"$log" 2>&1 &
+"${VNASIM:-build/bin/vnasim}" --port 0 --vxi11-port 0 --sweep-time-scale 0 >"$log" 2>&1 &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$log"' EXIT
 for _ in $(seq 100); do grep -q "portmapper on port" "$log" && break; sleep 0.05; done

@@ -60,7 +60,8 @@ fi
 wineserver -p >/dev/null 2>&1 &
 
 # The Windows zip: both programs, text files for Windows users (CR LF), the sample Touchstone
-# files; the packed vnasim.exe replays them.
+# files, the VISA library with its import library and headers; the packed vnasim.exe replays the
+# samples, and the packed DLL serves the C check.
 (cd build-windows && rm -f s11sweep-*.zip && cpack -G ZIP >/dev/null)
 zip=$(ls build-windows/s11sweep-*-windows-x86_64.zip)
 unpacked=$(mktemp -d)
@@ -68,7 +69,8 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
 python3 -m zipfile -e "$zip" "$unpacked"
 top="$unpacked/$(basename "$zip" .zip)"
 for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt \
-         examples/dual-band-antenna.s1p examples/low-pass-filter.s2p; do
+         examples/dual-band-antenna.s1p examples/low-pass-filter.s2p \
+         s11visa.dll lib/libs11visa.dll.a include/visa.h include/visatype.h; do
   [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
 done
 for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
@@ -94,4 +96,7 @@ for example in dual-band-antenna.s1p low-pass-filter.s2p; do
   wait $sim 2>/dev/null || true
   echo "vnasim.exe replays examples\\$example"
 done
+# The packed DLL is the one the C check runs with (a copy of the check beside it).
+cp build-windows/bin/s11visa_c_check.exe "$top/"
+wine "$top/s11visa_c_check.exe"
 echo "windows zip check passed: $zip"

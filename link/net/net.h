@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net_headers.h"
 
@@ -62,6 +63,10 @@ Socket openDatagram(int family);
 bool bindDatagram(Socket s, const sockaddr* addr, int len);
 // One datagram and its sender; WouldBlock when none is waiting.
 Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_storage& from, int& fromLen);
+// Lets a datagram socket send to broadcast addresses.
+bool allowBroadcast(Socket s);
+// The IPv4 broadcast address of each interface of this machine that is up and can broadcast.
+std::vector<sockaddr_in> broadcastAddresses();
 // Sends one datagram; a datagram that cannot leave now is dropped, as UDP may.
 void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen);
 

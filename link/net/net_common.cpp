@@ -14,6 +14,11 @@ bool setNoDelay(Socket s, bool on) {
   return setsockopt(native(s), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
 }
 
+bool allowBroadcast(Socket s) {
+  int flag = 1;
+  return setsockopt(native(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
+}
+
 bool clearKeepAlive(Socket s) {
   int flag = 0;
   return setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -115,6 +117,21 @@ Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_st
   got = static_cast<size_t>(n);
   fromLen = static_cast<int>(fl);
   return Status::Ok;
+}
+
+std::vector<sockaddr_in> broadcastAddresses() {
+  std::vector<sockaddr_in> out;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return out;
+  for (ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET || i->ifa_broadaddr == nullptr) continue;
+    if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_BROADCAST) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    sockaddr_in b;
+    std::memcpy(&b, i->ifa_broadaddr, sizeof b);
+    out.push_back(b);
+  }
+  freeifaddrs(list);
+  return out;
 }
 
 void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen) {

@@ -1,8 +1,10 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <mstcpip.h>
+#include <iphlpapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "net.h"
@@ -151,6 +153,32 @@ Status receiveDatagram(Socket s, void* buf, size_t len, size_t& got, sockaddr_st
   }
   got = static_cast<size_t>(n);
   return Status::Ok;
+}
+
+std::vector<sockaddr_in> broadcastAddresses() {
+  std::vector<sockaddr_in> out;
+  ULONG size = 16 * 1024;
+  std::vector<unsigned char> buffer;
+  ULONG result = ERROR_BUFFER_OVERFLOW;
+  for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+    buffer.resize(size);
+    result = GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+                                  nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+  }
+  if (result != NO_ERROR) return out;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr; a = a->Next) {
+    if (a->OperStatus != IfOperStatusUp || a->IfType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
+    for (IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u != nullptr; u = u->Next) {
+      if (u->Address.lpSockaddr->sa_family != AF_INET || u->OnLinkPrefixLength >= 31) continue;
+      sockaddr_in b;
+      std::memcpy(&b, u->Address.lpSockaddr, sizeof b);
+      // The broadcast address: the host part all ones.
+      const ULONG hostBits = 0xFFFFFFFFu >> u->OnLinkPrefixLength;
+      b.sin_addr.s_addr = htonl(ntohl(b.sin_addr.s_addr) | hostBits);
+      out.push_back(b);
+    }
+  }
+  return out;
 }
 
 void sendDatagram(Socket s, const void* data, size_t len, const sockaddr_storage& to, int toLen) {

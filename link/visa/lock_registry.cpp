@@ -207,11 +207,8 @@ ViStatus checkAccess(const Resource& rsrc, ViSession who) {
     Holder* mine = holderOf(*r, who);
     return mine != nullptr && (mine->exclusive > 0 || mine->shared > 0) ? VI_SUCCESS : VI_ERROR_RSRC_LOCKED;
   }
-  // Nothing here: is another process holding the resource? A probe of its system-wide lock.
-  LockHandle probe = kNoLock;
-  ViStatus st = tryTakeLock(key, probe);
-  if (st == VI_SUCCESS) releaseResourceLock(probe);
-  return st == VI_ERROR_RSRC_LOCKED ? VI_ERROR_RSRC_LOCKED : VI_SUCCESS;
+  // Nothing here: is another process holding the resource? A look at its system-wide lock.
+  return probeLock(key);
 }
 
 ViAccessMode lockState(const Resource& rsrc) {

@@ -15,6 +15,10 @@ constexpr LockHandle kNoLock = -1;
 // VI_SUCCESS, VI_ERROR_RSRC_LOCKED while another holds it, or another error.
 ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock);
 void dropLock(LockHandle lock);
+// Whether another holds the lock, found out without taking it (a lock taken for a look, however
+// briefly, could make a third party's attempt at that moment fail): VI_SUCCESS when free,
+// VI_ERROR_RSRC_LOCKED when held.
+ViStatus probeLock(std::uint64_t key);
 
 inline void releaseResourceLock(LockHandle lock) {
   if (lock != kNoLock) dropLock(lock);

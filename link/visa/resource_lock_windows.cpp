@@ -10,9 +10,17 @@
 
 namespace visa {
 
+namespace {
+
+void lockName(std::uint64_t key, char (&name)[80]) {
+  std::snprintf(name, sizeof name, "\\\\.\\pipe\\s11sweep-visa-lock-%016llx", static_cast<unsigned long long>(key));
+}
+
+}  // namespace
+
 ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
   char name[80];
-  std::snprintf(name, sizeof name, "\\\\.\\pipe\\s11sweep-visa-lock-%016llx", static_cast<unsigned long long>(key));
+  lockName(key, name);
   HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                  PIPE_TYPE_BYTE | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0, 0, nullptr);
   if (pipe != INVALID_HANDLE_VALUE) {
@@ -24,5 +32,18 @@ ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
 }
 
 void dropLock(LockHandle lock) { CloseHandle(reinterpret_cast<HANDLE>(lock)); }
+
+ViStatus probeLock(std::uint64_t key) {
+  char name[80];
+  lockName(key, name);
+  // Opening the pipe as a client: it is there only while someone holds the lock. A client that
+  // connects for the look leaves the holder's pipe, and its name, as they were.
+  HANDLE client = CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (client != INVALID_HANDLE_VALUE) {
+    CloseHandle(client);
+    return VI_ERROR_RSRC_LOCKED;
+  }
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? VI_SUCCESS : VI_ERROR_RSRC_LOCKED;
+}
 
 }  // namespace visa

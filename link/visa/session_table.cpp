@@ -34,8 +34,9 @@ Session* allocateSession(SessionKind kind) {
   for (size_t i = 0; i < kMaxSessions; ++i) {
     Session& s = table[i];
     if (s.inUse) continue;
-    // Nobody else can hold a free slot: it has no valid handle.
-    s.busy.lock();
+    // A free slot is held only for a moment, by a call that found its handle stale and lets go;
+    // such a slot is passed over rather than waited for (that call takes the guard next).
+    if (!s.busy.try_lock()) continue;
     generations[i] = (generations[i] + 1) & 0xFFFFFF;
     if (generations[i] == 0) generations[i] = 1;
     s.inUse = true;

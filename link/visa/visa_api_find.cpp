@@ -1,4 +1,5 @@
-// viFindRsrc and viFindNext: the configured instruments whose names match an expression.
+// viFindRsrc and viFindNext: the configured instruments, and the VXI-11 instruments that answer a
+// broadcast when that is asked for, whose names match an expression.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "known_resources.h"
 #include "session_table.h"
 #include "visa.h"
+#include "vxi11_discovery.h"
 
 using namespace visa;
 
@@ -23,11 +25,14 @@ ViStatus _VI_FUNC viFindRsrc(ViSession rm, ViConstString expr, ViPFindList list,
   std::optional<FindExpression> pattern = FindExpression::compile(expr);
   if (!pattern) return VI_ERROR_INV_EXPR;
 
+  std::vector<std::string> candidates;
+  for (const KnownResource& r : knownResources()) candidates.push_back(r.name);
+  for (std::string& n : discoverVxi11(broadcastWaitMs())) candidates.push_back(std::move(n));
   std::vector<std::string> names;
-  for (const KnownResource& r : knownResources()) {
+  for (const std::string& c : candidates) {
     bool listed = false;
-    for (const std::string& n : names) listed = listed || n == r.name;
-    if (!listed && pattern->matches(r.name)) names.push_back(r.name);
+    for (const std::string& n : names) listed = listed || n == c;
+    if (!listed && pattern->matches(c)) names.push_back(c);
   }
   if (names.empty()) return VI_ERROR_RSRC_NFOUND;
   if (retCnt) *retCnt = static_cast<ViUInt32>(names.size());

@@ -210,9 +210,10 @@ ViStatus vxi11Write(Vxi11Link& link, const unsigned char* data, std::size_t len,
     rpc::XdrReader r(results);
     st = errorOf(r);
     std::uint32_t took = r.u32();
-    if (st == VI_SUCCESS && (!r.ok() || took > piece)) st = VI_ERROR_IO;
-    if (st == VI_SUCCESS || took <= piece) sent += took;
+    const bool sane = r.ok() && took <= piece;
+    if (sane) sent += took;  // what the device took, also when it failed after taking part
     if (st != VI_SUCCESS) return st;
+    if (!sane) return VI_ERROR_IO;
     if (took == 0 && piece > 0) return VI_ERROR_IO;  // no progress: the device would never take it
   } while (sent < len);
   return VI_SUCCESS;

@@ -1,29 +1,17 @@
 // The VISA library's VXI-11 client given a fuzz input as everything the device sent on the core
 // channel, then the device closing: record marking, reply headers and each call's results.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 
+#include "session_from_bytes.h"
 #include "vxi11_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  int big = 1 << 20;
-  setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = send(fds[1], data + done, size - done, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  shutdown(fds[1], SHUT_WR);  // what is not there now never comes
-
+  int peer = -1;
+  int fd = socketWithBytes(data, size, peer);
+  if (fd < 0) return 0;
   visa::Vxi11Link link;
-  link.core = fds[0];
+  link.core = fd;
   link.lid = 1;
   link.maxRecvSize = 16;
   link.replies.emplace(1u << 20);
@@ -41,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (sent > sizeof message) __builtin_trap();
   visa::vxi11Lock(link, true, deadline);
   visa::vxi11Clear(link, deadline);
-  close(fds[0]);
-  close(fds[1]);
+  close(fd);
+  close(peer);
   return 0;
 }

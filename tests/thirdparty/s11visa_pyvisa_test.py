@@ -227,6 +227,9 @@ class Locks(WithVnasim):
             with self.assertRaises(VisaIOError) as e:
                 r.lock_excl(timeout=200)
             self.assertEqual(e.exception.error_code, c.StatusCode.error_resource_locked)
+            with self.assertRaises(VisaIOError) as e:
+                r.query("*IDN?")  # no I/O either
+            self.assertEqual(e.exception.error_code, c.StatusCode.error_resource_locked)
             # Another machine's VISA (pyvisa-py here) is kept out by the device's own VXI-11 lock.
             py = pyvisa.ResourceManager("@py")
             other = py.open_resource(self.sim.instr, read_termination="\n", write_termination="\n")
