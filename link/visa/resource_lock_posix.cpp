@@ -44,16 +44,40 @@ ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
 
 void dropLock(LockHandle lock) { close(static_cast<int>(lock)); }
 
+namespace {
+
+// A look is made before every operation of a session that holds no lock, so it is kept cheap:
+// each thread keeps one socket for its looks, which a refused connect leaves as it was.
+class ProbeSocket {
+ public:
+  ~ProbeSocket() { reset(); }
+  int get() {
+    if (fd_ < 0) fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    return fd_;
+  }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
 ViStatus probeLock(std::uint64_t key) {
+  thread_local ProbeSocket probe;
   sockaddr_un addr;
   socklen_t len = lockName(key, addr);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int fd = probe.get();
   if (fd < 0) return VI_SUCCESS;  // no look to be had: the I/O itself will tell
   int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
   int err = errno;
-  close(fd);
   // Refused: bound by nobody. Accepted, or the holder's queue full: held.
-  return rc != 0 && (err == ECONNREFUSED || err == ENOENT) ? VI_SUCCESS : VI_ERROR_RSRC_LOCKED;
+  if (rc != 0 && (err == ECONNREFUSED || err == ENOENT)) return VI_SUCCESS;
+  probe.reset();  // connected, or in some other state: a fresh one next time
+  return VI_ERROR_RSRC_LOCKED;
 }
 
 }  // namespace visa
