@@ -110,7 +110,9 @@ bool asBool(ViAttrState value, bool& out) {
   return true;
 }
 
-ViStatus setBool(ViAttrState value, bool& field) { return asBool(value, field) ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE; }
+ViStatus setBool(ViAttrState value, bool& field) {
+  return asBool(value, field) ? VI_SUCCESS : VI_ERROR_NSUP_ATTR_STATE;
+}
 
 }  // namespace
 

@@ -183,7 +183,9 @@ ViStatus unlockResource(const Resource& rsrc, ViSession who, bool& lastExclusive
     --mine->exclusive;
   else
     --mine->shared;
-  ViStatus st = mine->exclusive > 0 ? VI_SUCCESS_NESTED_EXCLUSIVE : mine->shared > 0 ? VI_SUCCESS_NESTED_SHARED : VI_SUCCESS;
+  ViStatus st = mine->exclusive > 0 ? VI_SUCCESS_NESTED_EXCLUSIVE
+                : mine->shared > 0  ? VI_SUCCESS_NESTED_SHARED
+                                    : VI_SUCCESS;
   forgetIfFree(key);
   return st;
 }

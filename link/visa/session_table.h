@@ -78,7 +78,9 @@ class SessionHold {
   SessionHold(const SessionHold&) = delete;
   SessionHold& operator=(const SessionHold&) = delete;
   Session* get() const { return s_; }
-  Session* instrument() const { return s_ && (s_->kind == SessionKind::Socket || s_->kind == SessionKind::Instr) ? s_ : nullptr; }
+  Session* instrument() const {
+    return s_ && (s_->kind == SessionKind::Socket || s_->kind == SessionKind::Instr) ? s_ : nullptr;
+  }
   void forget() { s_ = nullptr; }  // the session was closed and its slot let go
 
  private:

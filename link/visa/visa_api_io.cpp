@@ -151,7 +151,8 @@ ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask) {
   IoHold io(vi);
   Session* s = io.session();
   if (s == nullptr) return io.status();
-  const ViUInt16 known = VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD | VI_WRITE_BUF_DISCARD | VI_IO_IN_BUF | VI_IO_OUT_BUF;
+  const ViUInt16 known =
+      VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD | VI_WRITE_BUF_DISCARD | VI_IO_IN_BUF | VI_IO_OUT_BUF;
   if (mask == 0 || (mask & ~known) != 0 || ((mask & VI_READ_BUF) && (mask & VI_READ_BUF_DISCARD)) ||
       ((mask & VI_WRITE_BUF) && (mask & VI_WRITE_BUF_DISCARD)))
     return VI_ERROR_INV_MASK;

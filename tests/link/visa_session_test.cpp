@@ -201,7 +201,8 @@ TEST(VisaSession, RefusedPortAndBadNamesFailWithoutConnecting) {
   EXPECT_EQ(Open("TCPIP::no-such-host.invalid::80::SOCKET").status, VI_ERROR_RSRC_NFOUND);
 
   LoopbackServer server([](Fd) {});
-  EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET::a::b").status, VI_ERROR_INV_RSRC_NAME);
+  EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET::a::b").status,
+            VI_ERROR_INV_RSRC_NAME);
   EXPECT_EQ(Open(resourceFor(server.port()), 7).status, VI_ERROR_INV_ACC_MODE);
   pause(100);
   EXPECT_EQ(server.connections(), 0);

@@ -43,8 +43,8 @@ TEST(VisaThreads, SessionsServeSeveralThreadsAtOnce) {
       for (int i = 0; i < 40; ++i) {
         char reply[256] = {};
         ViSession vi = i % 2 ? own : shared;
-        if (viQueryf(vi, "*IDN?\n", "%255t", reply) != VI_SUCCESS || std::string(reply).find("VNASIM") == std::string::npos)
-          ++failures;
+        ViStatus st = viQueryf(vi, "*IDN?\n", "%255t", reply);
+        if (st != VI_SUCCESS || std::string(reply).find("VNASIM") == std::string::npos) ++failures;
         if (t % 2 == 0 && i % 5 == 0) {
           // The exclusive lock is held by one session at a time, whichever thread asks.
           if (viLock(locker, VI_EXCLUSIVE_LOCK, 5000, VI_NULL, VI_NULL) != VI_SUCCESS) {
