@@ -87,6 +87,19 @@ ViStatus readFormatted(Session& s, const char* fmt, va_list* args) {
   return scanFormatted(src, fmt, args);
 }
 
+// A formatted operation on the held session, with its own copy of the caller's argument list.
+template <typename Operation>
+ViStatus formattedIo(ViSession vi, va_list params, Operation operation) {
+  IoHold io(vi);
+  Session* s = io.session();
+  if (s == nullptr) return io.status();
+  va_list args;
+  va_copy(args, params);
+  ViStatus st = operation(*s, &args);
+  va_end(args);
+  return st;
+}
+
 ViStatus readCommon(ViSession vi, ViPBuf buf, ViUInt32 count, ViPUInt32 retCount, bool direct) {
   if (retCount) *retCount = 0;
   IoHold io(vi);
@@ -204,14 +217,7 @@ ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol) {
 }
 
 ViStatus _VI_FUNC viVPrintf(ViSession vi, ViConstString writeFmt, va_list params) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  va_list args;
-  va_copy(args, params);
-  ViStatus st = writeFormatted(*s, writeFmt, &args);
-  va_end(args);
-  return st;
+  return formattedIo(vi, params, [&](Session& s, va_list* args) { return writeFormatted(s, writeFmt, args); });
 }
 
 ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
@@ -223,14 +229,7 @@ ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
 }
 
 ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, va_list params) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  va_list args;
-  va_copy(args, params);
-  ViStatus st = readFormatted(*s, readFmt, &args);
-  va_end(args);
-  return st;
+  return formattedIo(vi, params, [&](Session& s, va_list* args) { return readFormatted(s, readFmt, args); });
 }
 
 ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
@@ -242,16 +241,11 @@ ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
 }
 
 ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list params) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
   // One argument list: the write format takes its arguments first, the read format the rest.
-  va_list args;
-  va_copy(args, params);
-  ViStatus st = writeFormatted(*s, writeFmt, &args);
-  if (st == VI_SUCCESS) st = readFormatted(*s, readFmt, &args);
-  va_end(args);
-  return st;
+  return formattedIo(vi, params, [&](Session& s, va_list* args) {
+    ViStatus st = writeFormatted(s, writeFmt, args);
+    return st == VI_SUCCESS ? readFormatted(s, readFmt, args) : st;
+  });
 }
 
 ViStatus _VI_FUNCC viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...) {
