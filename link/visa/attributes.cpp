@@ -59,18 +59,27 @@ bool isReadOnly(ViAttr attr) {
   }
 }
 
-// The attributes every object has: the library's identity.
-bool getCommon(ViAttr attr, void* value, ViStatus& st) {
+// The attributes every object has, all read-only: the library's identity.
+bool isCommon(ViAttr attr) {
+  return attr == VI_ATTR_RSRC_IMPL_VERSION || attr == VI_ATTR_RSRC_SPEC_VERSION || attr == VI_ATTR_RSRC_MANF_NAME;
+}
+
+ViStatus getCommon(ViAttr attr, void* value) {
   switch (attr) {
-    case VI_ATTR_RSRC_IMPL_VERSION: st = put<ViVersion>(value, implementationVersion()); return true;
-    case VI_ATTR_RSRC_SPEC_VERSION: st = put<ViVersion>(value, VI_SPEC_VERSION); return true;
-    case VI_ATTR_RSRC_MANF_NAME: st = putText(value, manufacturerName()); return true;
-    default: return false;
+    case VI_ATTR_RSRC_IMPL_VERSION: return put<ViVersion>(value, implementationVersion());
+    case VI_ATTR_RSRC_SPEC_VERSION: return put<ViVersion>(value, VI_SPEC_VERSION);
+    default: return putText(value, manufacturerName());
   }
 }
 
+// The attributes of one transport only: a port is a socket's, a device name a VXI-11 link's.
+bool lacks(const Session& s, ViAttr attr) {
+  return (attr == VI_ATTR_TCPIP_PORT && s.kind != SessionKind::Socket) ||
+         (attr == VI_ATTR_TCPIP_DEVICE_NAME && s.kind != SessionKind::Instr);
+}
+
 ViStatus getInstrument(Session& s, ViAttr attr, void* value) {
-  const bool instr = s.kind == SessionKind::Instr;
+  if (lacks(s, attr)) return VI_ERROR_NSUP_ATTR;
   switch (attr) {
     case VI_ATTR_RSRC_CLASS: return putText(value, resourceClass(s.rsrc));
     case VI_ATTR_RSRC_NAME: {
@@ -94,9 +103,8 @@ ViStatus getInstrument(Session& s, ViAttr attr, void* value) {
       return putText(value, address.empty() ? s.rsrc.host : address.c_str());
     }
     case VI_ATTR_TCPIP_HOSTNAME: return putText(value, s.rsrc.host);
-    case VI_ATTR_TCPIP_PORT:
-      return instr ? VI_ERROR_NSUP_ATTR : put<ViUInt16>(value, s.rsrc.port);
-    case VI_ATTR_TCPIP_DEVICE_NAME: return instr ? putText(value, s.rsrc.device) : VI_ERROR_NSUP_ATTR;
+    case VI_ATTR_TCPIP_PORT: return put<ViUInt16>(value, s.rsrc.port);
+    case VI_ATTR_TCPIP_DEVICE_NAME: return putText(value, s.rsrc.device);
     case VI_ATTR_TCPIP_NODELAY: return putBool(value, s.io.noDelay);
     case VI_ATTR_TCPIP_KEEPALIVE: return putBool(value, s.io.keepAlive);
     default: return VI_ERROR_NSUP_ATTR;
@@ -124,23 +132,15 @@ ViVersion implementationVersion() {
 const char* manufacturerName() { return "s11sweep project"; }
 
 ViStatus getAttribute(Session& s, ViAttr attr, void* value) {
-  ViStatus st = VI_SUCCESS;
-  if (getCommon(attr, value, st)) return st;
+  if (isCommon(attr)) return getCommon(attr, value);
   if (!isInstrument(s)) return VI_ERROR_NSUP_ATTR;
   return getInstrument(s, attr, value);
 }
 
 ViStatus setAttribute(Session& s, ViAttr attr, ViAttrState value) {
-  if (!isInstrument(s)) {
-    ViUInt32 ignored[64];
-    ViStatus st = VI_SUCCESS;
-    return getCommon(attr, ignored, st) ? VI_ERROR_ATTR_READONLY : VI_ERROR_NSUP_ATTR;
-  }
-  if (isReadOnly(attr)) {
-    // Read-only where the session has it at all.
-    char probe[256];
-    return getInstrument(s, attr, probe) == VI_ERROR_NSUP_ATTR ? VI_ERROR_NSUP_ATTR : VI_ERROR_ATTR_READONLY;
-  }
+  if (!isInstrument(s)) return isCommon(attr) ? VI_ERROR_ATTR_READONLY : VI_ERROR_NSUP_ATTR;
+  if (lacks(s, attr)) return VI_ERROR_NSUP_ATTR;
+  if (isReadOnly(attr)) return VI_ERROR_ATTR_READONLY;
   switch (attr) {
     case VI_ATTR_TMO_VALUE:
       if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;

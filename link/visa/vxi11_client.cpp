@@ -73,16 +73,21 @@ ViStatus awaitReply(Vxi11Link& link, std::uint32_t xid, Deadline& wait, std::str
 
 // One call on the link's connection. The reply is awaited until the deadline, plus the grace when
 // the call carries the deadline to the device as its own timeout.
-ViStatus call(Vxi11Link& link, std::uint32_t program, std::uint32_t procedure, std::string_view args,
-              const Deadline& deadline, bool deviceTimesOut, std::string& results) {
+ViStatus call(Vxi11Link& link, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
+              std::string_view args, const Deadline& deadline, bool deviceTimesOut, std::string& results) {
   const std::uint32_t xid = ++link.lastXid;
-  std::string record = rpc::frameRecord(rpc::callMessage(xid, program, vxi11::kVxi11Version, procedure, args));
+  std::string record = rpc::frameRecord(rpc::callMessage(xid, program, version, procedure, args));
   ViStatus st = sendAll(link.core, record.data(), record.size(), deadline);
   if (st != VI_SUCCESS) return st;
   std::uint32_t ms = remaining(deadline);
   if (deviceTimesOut && ms != 0xFFFFFFFFu) ms += kReplyGraceMs;
   Deadline wait = Deadline::after(ms);
   return awaitReply(link, xid, wait, results);
+}
+
+ViStatus coreCall(Vxi11Link& link, std::uint32_t procedure, std::string_view args, const Deadline& deadline,
+                  bool deviceTimesOut, std::string& results) {
+  return call(link, vxi11::kCoreProgram, vxi11::kVxi11Version, procedure, args, deadline, deviceTimesOut, results);
 }
 
 // The results that start with a Device_ErrorCode.
@@ -98,18 +103,9 @@ ViStatus lookUpCorePort(const Resource& rsrc, const Deadline& deadline, std::uin
   m.replies.emplace(1024);
   ViStatus st = connectSocket(mapper, m.core);
   if (st != VI_SUCCESS) return st;
-  rpc::XdrWriter w;
-  w.u32(vxi11::kCoreProgram);
-  w.u32(vxi11::kVxi11Version);
-  w.u32(vxi11::kProtocolTcp);
-  w.u32(0);
   std::string results;
-  const std::uint32_t xid = ++m.lastXid;
-  std::string record = rpc::frameRecord(
-      rpc::callMessage(xid, vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kPortmapGetPort, w.take()));
-  st = sendAll(m.core, record.data(), record.size(), deadline);
-  Deadline wait = deadline;
-  if (st == VI_SUCCESS) st = awaitReply(m, xid, wait, results);
+  st = call(m, vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kPortmapGetPort, coreGetPortArgs(), deadline,
+            false, results);
   net::closeSocket(m.core);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
@@ -139,13 +135,22 @@ std::string genericArgs(const Vxi11Link& link, const Deadline& deadline) {
 
 ViStatus genericCall(Vxi11Link& link, std::uint32_t procedure, const Deadline& deadline) {
   std::string results;
-  ViStatus st = call(link, vxi11::kCoreProgram, procedure, genericArgs(link, deadline), deadline, true, results);
+  ViStatus st = coreCall(link, procedure, genericArgs(link, deadline), deadline, true, results);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
   return errorOf(r);
 }
 
 }  // namespace
+
+std::string coreGetPortArgs() {
+  rpc::XdrWriter w;
+  w.u32(vxi11::kCoreProgram);
+  w.u32(vxi11::kVxi11Version);
+  w.u32(vxi11::kProtocolTcp);
+  w.u32(0);
+  return w.take();
+}
 
 ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTimeoutMs, const Deadline& deadline,
                    Vxi11Link& link) {
@@ -167,7 +172,7 @@ ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTime
   w.u32(lockTimeoutMs);
   w.opaque(rsrc.device);
   std::string results;
-  st = call(link, vxi11::kCoreProgram, vxi11::kCreateLink, w.take(), deadline, lockDevice, results);
+  st = coreCall(link, vxi11::kCreateLink, w.take(), deadline, lockDevice, results);
   if (st == VI_SUCCESS) {
     rpc::XdrReader r(results);
     st = errorOf(r);
@@ -188,7 +193,7 @@ void vxi11Close(Vxi11Link& link) {
   rpc::XdrWriter w;
   w.i32(link.lid);
   std::string results;
-  call(link, vxi11::kCoreProgram, vxi11::kDestroyLink, w.take(), Deadline::after(kDestroyWaitMs), false, results);
+  coreCall(link, vxi11::kDestroyLink, w.take(), Deadline::after(kDestroyWaitMs), false, results);
   closeLink(link);
 }
 
@@ -205,7 +210,7 @@ ViStatus vxi11Write(Vxi11Link& link, const unsigned char* data, std::size_t len,
     w.u32(last && end ? vxi11::kFlagEnd : 0);
     w.opaque(std::string_view(reinterpret_cast<const char*>(data) + sent, piece));
     std::string results;
-    ViStatus st = call(link, vxi11::kCoreProgram, vxi11::kDeviceWrite, w.take(), deadline, true, results);
+    ViStatus st = coreCall(link, vxi11::kDeviceWrite, w.take(), deadline, true, results);
     if (st != VI_SUCCESS) return st;
     rpc::XdrReader r(results);
     st = errorOf(r);
@@ -232,7 +237,7 @@ ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int ter
   w.u32(termChar >= 0 ? vxi11::kFlagTermCharSet : 0);
   w.i32(termChar >= 0 ? termChar : 0);
   std::string results;
-  ViStatus st = call(link, vxi11::kCoreProgram, vxi11::kDeviceRead, w.take(), deadline, true, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceRead, w.take(), deadline, true, results);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
   st = errorOf(r);
@@ -249,8 +254,7 @@ ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int ter
 
 ViStatus vxi11ReadStb(Vxi11Link& link, const Deadline& deadline, std::uint8_t& stb) {
   std::string results;
-  ViStatus st =
-      call(link, vxi11::kCoreProgram, vxi11::kDeviceReadStb, genericArgs(link, deadline), deadline, true, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceReadStb, genericArgs(link, deadline), deadline, true, results);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
   st = errorOf(r);
@@ -274,7 +278,7 @@ ViStatus vxi11Lock(Vxi11Link& link, bool wait, const Deadline& deadline) {
   w.u32(wait ? vxi11::kFlagWaitLock : 0);
   w.u32(wait ? remaining(deadline) : 0);
   std::string results;
-  ViStatus st = call(link, vxi11::kCoreProgram, vxi11::kDeviceLock, w.take(), deadline, wait, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceLock, w.take(), deadline, wait, results);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
   return errorOf(r);
@@ -284,7 +288,7 @@ ViStatus vxi11Unlock(Vxi11Link& link, const Deadline& deadline) {
   rpc::XdrWriter w;
   w.i32(link.lid);
   std::string results;
-  ViStatus st = call(link, vxi11::kCoreProgram, vxi11::kDeviceUnlock, w.take(), deadline, false, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceUnlock, w.take(), deadline, false, results);
   if (st != VI_SUCCESS) return st;
   rpc::XdrReader r(results);
   return errorOf(r);

@@ -27,6 +27,9 @@ struct Vxi11Link {
   std::string pending;
 };
 
+// The arguments of a portmapper GETPORT for the VXI-11 core channel over TCP.
+std::string coreGetPortArgs();
+
 // Finds the core channel through the host's portmapper, connects and creates a link to the
 // device; lockDevice asks the device's own lock, waiting up to lockTimeoutMs for it.
 ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTimeoutMs, const Deadline& deadline,

@@ -9,6 +9,7 @@
 #include "rpc/rpc_message.h"
 #include "rpc/vxi11_protocol.h"
 #include "rpc/xdr.h"
+#include "vxi11_client.h"
 
 namespace visa {
 namespace {
@@ -18,13 +19,8 @@ constexpr std::uint32_t kMaxWaitMs = 10000;
 constexpr std::uint32_t kDiscoveryXid = 0x53313156;  // any number; the replies carry it back
 
 std::string getPortCall() {
-  rpc::XdrWriter w;
-  w.u32(vxi11::kCoreProgram);
-  w.u32(vxi11::kVxi11Version);
-  w.u32(vxi11::kProtocolTcp);
-  w.u32(0);
   return rpc::callMessage(kDiscoveryXid, vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kPortmapGetPort,
-                          w.take());
+                          coreGetPortArgs());
 }
 
 // A host that answered the call with a port for the core channel.
@@ -77,9 +73,7 @@ std::vector<std::string> discoverVxi11(std::uint32_t waitMs) {
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(from).sin_addr, host, sizeof host);
     char name[64];
     std::snprintf(name, sizeof name, "TCPIP0::%s::inst0::INSTR", host);
-    bool known = false;
-    for (const std::string& f : found) known = known || f == name;
-    if (!known) found.push_back(name);
+    found.push_back(name);
   }
   net::closeSocket(s);
   return found;

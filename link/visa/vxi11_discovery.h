@@ -8,7 +8,7 @@
 namespace visa {
 
 // The canonical names ("TCPIP0::192.0.2.17::inst0::INSTR") of the hosts that answered within
-// waitMs, in the order they answered.
+// waitMs, in the order they answered; a host on several of the networks may answer more than once.
 std::vector<std::string> discoverVxi11(std::uint32_t waitMs);
 
 // How long viFindRsrc listens for answers: S11VISA_BROADCAST_MS (0 to 10000), 0 (no broadcast)

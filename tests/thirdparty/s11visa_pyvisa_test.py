@@ -82,6 +82,7 @@ class MessageBasedIo(WithVnasim):
                     theirs.timeout = 3000
                     self.assertEqual(ours.query("*IDN?"), theirs.query("*IDN?"))
                     ours.write("SENS:SWE:POIN 1601;:FORM REAL,64;:FORM:BORD SWAP")
+                    ours.query("INIT:CONT OFF;:INIT;*OPC?")  # one sweep, held for both to read
                     a = ours.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=False)
                     b = theirs.query_binary_values("CALC:DATA? SDATA", datatype="d", is_big_endian=False)
                     self.assertEqual(len(a), 3202)
