@@ -17,7 +17,7 @@ namespace {
 volatile sig_atomic_t gTtyFd = -1;
 termios gSavedSlots[2]{};
 volatile sig_atomic_t gSavedSlot = 0;
-struct sigaction gStopAction{};  // ours for SIGTSTP, put back after each stop
+struct sigaction gStopAction = {};  // ours for SIGTSTP, put back after each stop
 
 // A key's bytes arrive together; a pause this long means the key is complete.
 constexpr int kSequenceGapMs = 50;
@@ -46,10 +46,8 @@ bool endsTheProcessByDefault(int sig) {
     case SIGCONT:
     case SIGCHLD:
     case SIGURG:
-    case SIGWINCH:
-      return false;
-    default:
-      return true;
+    case SIGWINCH: return false;
+    default: return true;
   }
 }
 
@@ -195,7 +193,7 @@ void waitForKey() {
   gTtyFd = fd;
 
   SavedDispositions previous{};
-  struct sigaction act{};
+  struct sigaction act = {};
   act.sa_handler = restoreAndDie;
   act.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&act.sa_mask);
@@ -204,7 +202,7 @@ void waitForKey() {
   gStopAction.sa_handler = restoreAndStop;
   sigemptyset(&gStopAction.sa_mask);
   replaceDisposition(SIGTSTP, gStopAction, previous);
-  struct sigaction onContinue{};
+  struct sigaction onContinue = {};
   onContinue.sa_handler = interruptWait;  // no SA_RESTART
   sigemptyset(&onContinue.sa_mask);
   replaceDisposition(SIGCONT, onContinue, previous);

@@ -33,10 +33,8 @@ bool isModifierOnly(WORD key) {
     case VK_RWIN:
     case VK_CAPITAL:
     case VK_NUMLOCK:
-    case VK_SCROLL:
-      return true;
-    default:
-      return false;
+    case VK_SCROLL: return true;
+    default: return false;
   }
 }
 
@@ -68,8 +66,7 @@ void waitForKey() {
     if (!ReadConsoleInputW(input, &record, 1, &got) || got == 0) break;
     // Key releases, mouse, focus, menu and resize events do not end the wait.
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-    if (isModifierOnly(record.Event.KeyEvent.wVirtualKeyCode) && record.Event.KeyEvent.uChar.UnicodeChar == 0)
-      continue;
+    if (isModifierOnly(record.Event.KeyEvent.wVirtualKeyCode) && record.Event.KeyEvent.uChar.UnicodeChar == 0) continue;
     break;  // a character, or a function, cursor or other extended key
   }
 

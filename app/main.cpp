@@ -8,8 +8,8 @@
 #include "console.h"
 #include "run_state.h"
 #include "setup_script.h"
-#include "trace_block_reader.h"
 #include "text_stream.h"
+#include "trace_block_reader.h"
 #include "trace_listing.h"
 #include "visa.h"
 

@@ -11,7 +11,7 @@ static int sock;
 static char in[20000];
 static size_t have;
 
-static void say(const char *cmd) { send(sock, cmd, strlen(cmd), MSG_NOSIGNAL); }
+static void say(const char* cmd) { send(sock, cmd, strlen(cmd), MSG_NOSIGNAL); }
 
 /* Makes sure n bytes are buffered. */
 static void need(size_t n) {
@@ -27,10 +27,10 @@ static void consume(size_t n) {
   have -= n;
 }
 
-static size_t line(char *out) {
+static size_t line(char* out) {
   size_t n = 0;
   for (;;) {
-    char *lf = memchr(in, '\n', have);
+    char* lf = memchr(in, '\n', have);
     if (lf) {
       n = (size_t)(lf - in) + 1;
       memcpy(out, in, n);
@@ -50,7 +50,7 @@ int main(void) {
   sock = socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (connect(sock, (struct sockaddr *)&a, sizeof a) != 0) return 1;
+  if (connect(sock, (struct sockaddr*)&a, sizeof a) != 0) return 1;
 
   char reply[256];
   say("*RST\r\n");
@@ -81,7 +81,7 @@ int main(void) {
   size_t len = 0;
   for (size_t i = 0; i < digits; ++i) len = len * 10 + (size_t)(in[2 + i] - '0');
   need(2 + digits + len + 1);
-  const char *data = in + 2 + digits;
+  const char* data = in + 2 + digits;
   for (int i = 0; i < 101; ++i) {
     double v[2];
     memcpy(v, data + 16 * i, sizeof v);

@@ -8,9 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
-static long long ns(const struct timespec *t) { return (long long)t->tv_sec * 1000000000LL + t->tv_nsec; }
+static long long ns(const struct timespec* t) { return (long long)t->tv_sec * 1000000000LL + t->tv_nsec; }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: run_measured OUTFILE PROGRAM [ARGS...]\n");
     return 2;
@@ -33,8 +33,8 @@ int main(int argc, char **argv) {
   struct rusage ru;
   wait4(pid, &status, 0, &ru);
   clock_gettime(CLOCK_MONOTONIC, &t1);
-  long long cpu = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL +
-                  (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1000LL;
+  long long cpu =
+      (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000000LL + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1000LL;
   printf("%lld %lld %ld %d\n", ns(&t1) - ns(&t0), cpu, ru.ru_maxrss, status);
   return 0;
 }

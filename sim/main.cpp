@@ -4,8 +4,8 @@
 
 #include "instrument/command_table.h"
 #include "instrument/instrument.h"
-#include "server/options.h"
 #include "platform/platform.h"
+#include "server/options.h"
 #include "server/server.h"
 
 int main(int argc, char** argv) {

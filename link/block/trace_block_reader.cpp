@@ -15,8 +15,7 @@ constexpr size_t kMinReplySize = kMaxFieldDigits + 1;
 
 }  // namespace
 
-BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace,
-                               size_t traceSize) {
+BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace, size_t traceSize) {
   BlockReadResult r{BlockFault::None, VI_SUCCESS, 0};
   if (replySize < kMinReplySize || traceSize < 2) {
     r.fault = BlockFault::TooLarge;

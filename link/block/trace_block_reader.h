@@ -8,12 +8,12 @@ namespace block {
 
 enum class BlockFault {
   None,
-  ReadFailed,        // a viRead returned a negative status
-  NotABlock,         // the reply does not start with '#'
-  NoLengthDigits,    // '#' followed by 0 or a non-digit: no definite length
-  LengthNotDigits,   // the length field holds something other than digits
-  ZeroLength,        // the block carries no data
-  TooLarge,          // the data and its terminator would not fit the trace buffer
+  ReadFailed,       // a viRead returned a negative status
+  NotABlock,        // the reply does not start with '#'
+  NoLengthDigits,   // '#' followed by 0 or a non-digit: no definite length
+  LengthNotDigits,  // the length field holds something other than digits
+  ZeroLength,       // the block carries no data
+  TooLarge,         // the data and its terminator would not fit the trace buffer
 };
 
 struct BlockReadResult {
@@ -26,8 +26,7 @@ struct BlockReadResult {
 // terminator into trace. Trace bytes the block did not supply are zero afterwards, so
 // missing points read as zeros. The data are REAL,64 values least significant byte first (the
 // analyser's byte order after *RST); trace holds them in the host's order, as doubles.
-BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace,
-                               size_t traceSize);
+BlockReadResult readTraceBlock(ViSession vi, char* reply, size_t replySize, unsigned char* trace, size_t traceSize);
 
 // A sentence for a header fault (not for ReadFailed, which the status describes), written into
 // out as a C string. traceSize is the one the reader was given: it sets the largest block.

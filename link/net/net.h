@@ -82,7 +82,7 @@ int waitFor(Socket s, bool forWriting, int timeoutMs);
 
 struct Watch {
   Socket socket;
-  bool read, write;     // what to wait for
+  bool read, write;                 // what to wait for
   bool readable, writable, hungUp;  // what happened
 };
 // Waits for any of n sockets; the number ready, 0 on a timeout or an interruption by a stop

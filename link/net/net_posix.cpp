@@ -26,25 +26,20 @@ Status statusOf(int err) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-    case EINTR:
-      return Status::WouldBlock;
-    case EINPROGRESS:
-      return Status::InProgress;
+    case EINTR: return Status::WouldBlock;
+    case EINPROGRESS: return Status::InProgress;
     case EPIPE:
     case ECONNRESET:
     case ECONNABORTED:
     case ENOTCONN:
     case ETIMEDOUT:
     case EHOSTUNREACH:
-    case ENETUNREACH:
-      return Status::Lost;
+    case ENETUNREACH: return Status::Lost;
     case EMFILE:
     case ENFILE:
     case ENOBUFS:
-    case ENOMEM:
-      return Status::NoDescriptors;
-    default:
-      return Status::Failed;
+    case ENOMEM: return Status::NoDescriptors;
+    default: return Status::Failed;
   }
 }
 
@@ -161,7 +156,8 @@ int waitFor(Socket s, bool forWriting, int timeoutMs) {
     if (n >= 0) return n > 0 ? 1 : 0;
     if (errno != EINTR) return -1;
     // Interrupted: wait out what is left, not the whole time again.
-    if (timeoutMs >= 0) wait = static_cast<int>(std::max<long long>(0, duration_cast<milliseconds>(end - steady_clock::now()).count()));
+    if (timeoutMs >= 0)
+      wait = static_cast<int>(std::max<long long>(0, duration_cast<milliseconds>(end - steady_clock::now()).count()));
   }
 }
 

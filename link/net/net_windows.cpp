@@ -1,7 +1,11 @@
+// winsock2.h first: windows.h would otherwise bring in the old winsock.h; mstcpip.h and iphlpapi.h
+// need both.
 #include <winsock2.h>
+
 #include <windows.h>
-#include <mstcpip.h>
+
 #include <iphlpapi.h>
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +31,6 @@ SOCKET sock(Socket s) { return static_cast<SOCKET>(s); }
 // closing) comes on another thread, so waits for many sockets are cut into pieces this long.
 constexpr int kStopCheckMs = 100;
 
-
 void makeNonBlocking(SOCKET s) {
   u_long on = 1;
   ioctlsocket(s, FIONBIO, &on);
@@ -38,11 +41,9 @@ void makeNonBlocking(SOCKET s) {
 Status statusOf(int err) {
   switch (err) {
     case WSAEWOULDBLOCK:
-    case WSAEINTR:
-      return Status::WouldBlock;
+    case WSAEINTR: return Status::WouldBlock;
     case WSAEINPROGRESS:
-    case WSAEALREADY:
-      return Status::InProgress;
+    case WSAEALREADY: return Status::InProgress;
     case WSAECONNRESET:
     case WSAECONNABORTED:
     case WSAENOTCONN:
@@ -50,13 +51,10 @@ Status statusOf(int err) {
     case WSAETIMEDOUT:
     case WSAEHOSTUNREACH:
     case WSAENETUNREACH:
-    case WSAENETRESET:
-      return Status::Lost;
+    case WSAENETRESET: return Status::Lost;
     case WSAEMFILE:
-    case WSAENOBUFS:
-      return Status::NoDescriptors;
-    default:
-      return Status::Failed;
+    case WSAENOBUFS: return Status::NoDescriptors;
+    default: return Status::Failed;
   }
 }
 

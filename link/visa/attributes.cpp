@@ -52,10 +52,8 @@ bool isReadOnly(ViAttr attr) {
     case VI_ATTR_TCPIP_PORT:
     case VI_ATTR_TCPIP_DEVICE_NAME:
     case VI_ATTR_RD_BUF_SIZE:
-    case VI_ATTR_WR_BUF_SIZE:
-      return true;
-    default:
-      return false;
+    case VI_ATTR_WR_BUF_SIZE: return true;
+    default: return false;
   }
 }
 

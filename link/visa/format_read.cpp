@@ -185,8 +185,7 @@ ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
         }
         break;
       }
-      default:
-        return VI_ERROR_NSUP_FMT;
+      default: return VI_ERROR_NSUP_FMT;
     }
   }
   return VI_SUCCESS;

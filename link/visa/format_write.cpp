@@ -103,8 +103,7 @@ ViStatus formatCommand(const char* fmt, va_list* args, char* out, size_t cap, si
         if (!put('c')) return VI_ERROR_INV_FMT;
         n = std::snprintf(dst, room, spec, va_arg(*args, int));
         break;
-      default:
-        return VI_ERROR_NSUP_FMT;
+      default: return VI_ERROR_NSUP_FMT;
     }
     if (n < 0) return VI_ERROR_INV_FMT;
     if (static_cast<size_t>(n) >= room) return VI_ERROR_ALLOC;

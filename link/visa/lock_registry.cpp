@@ -179,10 +179,8 @@ ViStatus unlockResource(const Resource& rsrc, ViSession who, bool& lastExclusive
   Holder* mine = r ? holderOf(*r, who) : nullptr;
   if (mine == nullptr || (mine->exclusive == 0 && mine->shared == 0)) return VI_ERROR_SESN_NLOCKED;
   lastExclusive = mine->exclusive == 1;
-  if (mine->exclusive > 0)
-    --mine->exclusive;
-  else
-    --mine->shared;
+  if (mine->exclusive > 0) --mine->exclusive;
+  else --mine->shared;
   ViStatus st = mine->exclusive > 0 ? VI_SUCCESS_NESTED_EXCLUSIVE
                 : mine->shared > 0  ? VI_SUCCESS_NESTED_SHARED
                                     : VI_SUCCESS;

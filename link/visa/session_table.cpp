@@ -18,7 +18,7 @@ void setDefaults(Session& s, size_t index) {
   s.rsrc = Resource{};
   s.socket = net::kNoSocket;
   s.link = Vxi11Link{};
-  s.io = IoSettings{kDefaultTimeoutMs, '\n', false, true, false, false, true, VI_PROT_NORMAL, kReadBufferSize,
+  s.io = IoSettings{kDefaultTimeoutMs,      '\n', false, true, false, false, true, VI_PROT_NORMAL, kReadBufferSize,
                     kDefaultWriteBufferSize};
   s.rxStart = s.rxEnd = 0;
   s.rxEndsMessage = false;

@@ -52,7 +52,7 @@ struct Session {
   // Bytes received but not yet handed to a read: formatted reads leave their rest here. The
   // buffers live apart from the slots, so that a scan of the slots reads one page, not 64.
   unsigned char* rx;
-  std::string tx;  // the formatted-I/O write buffer (viBufWrite, viPrintf)
+  std::string tx;                  // the formatted-I/O write buffer (viBufWrite, viPrintf)
   std::vector<std::string> found;  // a find list's names not yet handed out
   size_t buffered() const { return rxEnd - rxStart; }
 };

@@ -19,10 +19,8 @@ ViStatus waitFor(net::Socket s, bool forWriting, const Deadline& deadline) {
 ViStatus statusOf(net::Status st) {
   switch (st) {
     case net::Status::Closed:
-    case net::Status::Lost:
-      return VI_ERROR_CONN_LOST;
-    default:
-      return VI_ERROR_IO;
+    case net::Status::Lost: return VI_ERROR_CONN_LOST;
+    default: return VI_ERROR_IO;
   }
 }
 

@@ -36,8 +36,7 @@ bool resolve(ViConstRsrc name, Resource& out, char alias[256]) {
 }
 
 bool isMechanismSet(ViUInt16 mechanism) {
-  return mechanism == VI_ALL_MECH ||
-         (mechanism != 0 && (mechanism & ~(VI_QUEUE | VI_HNDLR | VI_SUSPEND_HNDLR)) == 0);
+  return mechanism == VI_ALL_MECH || (mechanism != 0 && (mechanism & ~(VI_QUEUE | VI_HNDLR | VI_SUSPEND_HNDLR)) == 0);
 }
 
 }  // namespace

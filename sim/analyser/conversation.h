@@ -51,7 +51,7 @@ class Conversation {
   ParsedLine current;             // the line being executed
   size_t next = 0;                // its next unit
   bool responseCarriesData = false;
-  double roomWaitSince = -1;      // when this line began to wait for room in the budget; -1: not
+  double roomWaitSince = -1;  // when this line began to wait for room in the budget; -1: not
 
   explicit Conversation(OutputBudget* budget = nullptr) : budget_(budget) {}
   ~Conversation() {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scpi/block_encoding.h"
 #include "analyser/conversation.h"
+#include "scpi/block_encoding.h"
 #include "scpi/error_codes.h"
 
 namespace sim {

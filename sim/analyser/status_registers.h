@@ -16,12 +16,12 @@ constexpr int kEsrExecutionError = 16;
 constexpr int kEsrCommandError = 32;
 
 // Status byte bits.
-constexpr int kStbErrorQueue = 4;             // the error/event queue is not empty (SCPI)
-constexpr int kStbQuestionableSummary = 8;    // QUEStionable event AND enable
-constexpr int kStbMessageAvailable = 16;      // MAV
-constexpr int kStbEventSummary = 32;          // ESB: ESR & ESE
-constexpr int kStbMasterSummary = 64;         // MSS: (STB & SRE) without bit 6
-constexpr int kStbOperationSummary = 128;     // OPERation event AND enable
+constexpr int kStbErrorQueue = 4;           // the error/event queue is not empty (SCPI)
+constexpr int kStbQuestionableSummary = 8;  // QUEStionable event AND enable
+constexpr int kStbMessageAvailable = 16;    // MAV
+constexpr int kStbEventSummary = 32;        // ESB: ESR & ESE
+constexpr int kStbMasterSummary = 64;       // MSS: (STB & SRE) without bit 6
+constexpr int kStbOperationSummary = 128;   // OPERation event AND enable
 
 // OPERation condition bits (SCPI-99).
 constexpr int kOperSweeping = 8;

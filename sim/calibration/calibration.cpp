@@ -10,8 +10,8 @@ struct TermName {
   TermKind kind;
 };
 constexpr TermName kTermNames[] = {
-    {"DIRECTIVITY", TermKind::Directivity},   {"SRCMATCH", TermKind::SourceMatch},
-    {"REFLTRACK", TermKind::ReflectionTracking}, {"LOADMATCH", TermKind::LoadMatch},
+    {"DIRECTIVITY", TermKind::Directivity},         {"SRCMATCH", TermKind::SourceMatch},
+    {"REFLTRACK", TermKind::ReflectionTracking},    {"LOADMATCH", TermKind::LoadMatch},
     {"TRANSTRACK", TermKind::TransmissionTracking}, {"ISOLATION", TermKind::Isolation},
 };
 

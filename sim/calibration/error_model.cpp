@@ -60,7 +60,7 @@ Complex TermShape::at(double f) const {
 
 ErrorModel::ErrorModel(std::uint64_t seed) {
   Draws d(seed);
-  const ShapeRanges* ranges[] = {&kDirectivity, &kSourceMatch, &kReflectionTracking,
+  const ShapeRanges* ranges[] = {&kDirectivity, &kSourceMatch,          &kReflectionTracking,
                                  &kLoadMatch,   &kTransmissionTracking, &kIsolation};
   // Drawn port 1's six terms, then port 2's: the order the model has always been drawn in.
   for (int p = 0; p < 2; ++p)

@@ -44,8 +44,8 @@ class SweepTerms {
 
  private:
   struct Walker {
-    Complex ripple, rippleStep;  // e^(j(2 pi F/P + phi)): its imaginary part is the ripple's sine
-    Complex cable, cableStep;    // e^(j(theta - 2 pi f tau))
+    Complex ripple, rippleStep;     // e^(j(2 pi F/P + phi)): its imaginary part is the ripple's sine
+    Complex cable, cableStep;       // e^(j(theta - 2 pi f tau))
     double gain = 1, gainStep = 1;  // 10^((L + s F)/20)
     double depth = 0;               // m
   };

@@ -36,8 +36,8 @@ struct ErrorTerms {
 template <class Terms, class Each>
 void forEachTerm(Terms& e, Each each) {
   int k = 0;
-  for (auto* kind : {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking,
-                     e.isolation})
+  for (auto* kind :
+       {e.directivity, e.sourceMatch, e.reflectionTracking, e.loadMatch, e.transmissionTracking, e.isolation})
     for (int p = 0; p < 2; ++p) each(k++, kind[p]);
 }
 

@@ -14,17 +14,27 @@
 namespace sim {
 
 // How a trace's formatted data (FDATA) shows its S-parameter; each trace keeps its own.
-enum class DisplayFormat { LogMagnitude, LinearMagnitude, Phase, UnwrappedPhase, Real, Imaginary, Swr, Smith, Polar,
-                           GroupDelay };
+enum class DisplayFormat {
+  LogMagnitude,
+  LinearMagnitude,
+  Phase,
+  UnwrappedPhase,
+  Real,
+  Imaginary,
+  Swr,
+  Smith,
+  Polar,
+  GroupDelay
+};
 
 // A marker on a trace: a stimulus value whose response is read in the trace's display format.
 struct Marker {
   bool on = false;
-  double xHz = 0;            // where it stands; placed at the sweep's centre when first switched on
-  bool placed = false;       // xHz has been set (by a command or a search)
-  double target = 0;         // TARGet searches look for this value, in the display format's unit
-  double bandwidthDb = 3;    // BFILter searches: the drop from the maximum that bounds the band
-  bool bandFilter = false;   // the last search was BFILter: BWIDth:DATA? reads the band anew
+  double xHz = 0;           // where it stands; placed at the sweep's centre when first switched on
+  bool placed = false;      // xHz has been set (by a command or a search)
+  double target = 0;        // TARGet searches look for this value, in the display format's unit
+  double bandwidthDb = 3;   // BFILter searches: the drop from the maximum that bounds the band
+  bool bandFilter = false;  // the last search was BFILter: BWIDth:DATA? reads the band anew
   bool operator==(const Marker&) const = default;
 };
 
@@ -64,7 +74,7 @@ struct ChannelSettings {
   int sweepCount = 0;  // sweeps of one INITiate
   std::vector<Trace> traces;
   std::string selected;
-  bool correction = true;     // SENSe:CORRection:STATe as set
+  bool correction = true;      // SENSe:CORRection:STATe as set
   CalibrationRef calibration;  // the user calibration; none: the analyser's factory calibration
 
   // The state of a new channel n (channel 1 also holds Trc1, S11, after *RST).

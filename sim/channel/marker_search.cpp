@@ -13,9 +13,7 @@ double crossing(double x0, double y0, double x1, double y1, double level) {
   return x0 + (level - y0) * (x1 - x0) / (y1 - y0);
 }
 
-bool reaches(double before, double now, double target) {
-  return now == target || (before < target) != (now < target);
-}
+bool reaches(double before, double now, double target) { return now == target || (before < target) != (now < target); }
 
 }  // namespace
 

@@ -125,12 +125,12 @@ class Measurement {
   double doneAt_ = 0;
   bool armed_ = false;
   std::uint64_t events_ = 0;
-  Plan sweeping_;              // the plan of the sweeps started last
-  int sweepingCount_ = 1;      // and how many there are
-  bool pendingTake_ = false;   // those sweeps complete into the held traces
-  Plan held_;                  // of the traces held; no points before the first sweep
+  Plan sweeping_;             // the plan of the sweeps started last
+  int sweepingCount_ = 1;     // and how many there are
+  bool pendingTake_ = false;  // those sweeps complete into the held traces
+  Plan held_;                 // of the traces held; no points before the first sweep
   double heldAt_ = 0;
-  int averaged_ = 0;           // sweeps in the held average, up to the averaging count
+  int averaged_ = 0;  // sweeps in the held average, up to the averaging count
   std::uint64_t dataVersion_ = 0;
   std::shared_ptr<bool> acquiring_;  // the acquisition running last: an ABORt marks it
   Trace4 traces_;

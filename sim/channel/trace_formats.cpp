@@ -15,11 +15,16 @@ struct FormatName {
 };
 
 constexpr FormatName kNames[] = {
-    {DisplayFormat::LogMagnitude, "MLOGarithmic"}, {DisplayFormat::LinearMagnitude, "MLINear"},
-    {DisplayFormat::Phase, "PHASe"},               {DisplayFormat::UnwrappedPhase, "UPHase"},
-    {DisplayFormat::Real, "REAL"},                 {DisplayFormat::Imaginary, "IMAGinary"},
-    {DisplayFormat::Swr, "SWR"},                   {DisplayFormat::Smith, "SMITh"},
-    {DisplayFormat::Polar, "POLar"},               {DisplayFormat::GroupDelay, "GDELay"},
+    {DisplayFormat::LogMagnitude, "MLOGarithmic"},
+    {DisplayFormat::LinearMagnitude, "MLINear"},
+    {DisplayFormat::Phase, "PHASe"},
+    {DisplayFormat::UnwrappedPhase, "UPHase"},
+    {DisplayFormat::Real, "REAL"},
+    {DisplayFormat::Imaginary, "IMAGinary"},
+    {DisplayFormat::Swr, "SWR"},
+    {DisplayFormat::Smith, "SMITh"},
+    {DisplayFormat::Polar, "POLar"},
+    {DisplayFormat::GroupDelay, "GDELay"},
 };
 
 constexpr const char* kShortNames[] = {"MLOG", "MLIN", "PHAS", "UPH", "REAL", "IMAG", "SWR", "SMIT", "POL", "GDEL"};

@@ -66,10 +66,17 @@ struct Named {
   DeviceKind kind;
 };
 constexpr Named kNames[] = {
-    {"series-rlc", DeviceKind::SeriesRlc}, {"parallel-rlc", DeviceKind::ParallelRlc}, {"open", DeviceKind::Open},
-    {"short", DeviceKind::Short},          {"match", DeviceKind::Match},              {"through", DeviceKind::Through},
-    {"band-pass", DeviceKind::BandPass},   {"std-open", DeviceKind::StdOpen},         {"std-short", DeviceKind::StdShort},
-    {"std-match", DeviceKind::StdMatch},   {"std-through", DeviceKind::StdThrough},
+    {"series-rlc", DeviceKind::SeriesRlc},
+    {"parallel-rlc", DeviceKind::ParallelRlc},
+    {"open", DeviceKind::Open},
+    {"short", DeviceKind::Short},
+    {"match", DeviceKind::Match},
+    {"through", DeviceKind::Through},
+    {"band-pass", DeviceKind::BandPass},
+    {"std-open", DeviceKind::StdOpen},
+    {"std-short", DeviceKind::StdShort},
+    {"std-match", DeviceKind::StdMatch},
+    {"std-through", DeviceKind::StdThrough},
 };
 
 }  // namespace

@@ -10,8 +10,19 @@
 
 namespace sim {
 
-enum class DeviceKind { SeriesRlc, ParallelRlc, Open, Short, Match, Through, BandPass, StdOpen, StdShort, StdMatch,
-                        StdThrough };
+enum class DeviceKind {
+  SeriesRlc,
+  ParallelRlc,
+  Open,
+  Short,
+  Match,
+  Through,
+  BandPass,
+  StdOpen,
+  StdShort,
+  StdMatch,
+  StdThrough
+};
 
 bool parseDeviceKind(std::string_view name, DeviceKind& kind);
 std::shared_ptr<const DeviceModel> makeBuiltInDevice(DeviceKind kind);

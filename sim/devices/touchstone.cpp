@@ -170,8 +170,8 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
       }
     }
     if (!numbers.empty() && ports == 1) {
-      error = fail(pointLine, "a 1-port point needs 3 numbers (frequency and one pair), found " +
-                                  std::to_string(numbers.size()));
+      error = fail(pointLine,
+                   "a 1-port point needs 3 numbers (frequency and one pair), found " + std::to_string(numbers.size()));
       return false;
     }
   }

@@ -28,9 +28,9 @@ int channelSuffixOf(const std::vector<PatternNode>& nodes) {
 const std::vector<CompiledRow>& compiledTable() {
   static const std::vector<CompiledRow> table = [] {
     std::vector<CompiledRow> t;
-    for (auto group : {commonCommands, channelCommands, senseCommands, correctionCommands, sourceCommands,
-                       triggerCommands, calculateCommands, markerCommands, displayCommands, memoryCommands,
-                       statusCommands, systemCommands})
+    for (auto group :
+         {commonCommands, channelCommands, senseCommands, correctionCommands, sourceCommands, triggerCommands,
+          calculateCommands, markerCommands, displayCommands, memoryCommands, statusCommands, systemCommands})
       for (const CommandRow& r : group()) {
         std::vector<PatternNode> nodes = r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern);
         const int channel = channelSuffixOf(nodes);

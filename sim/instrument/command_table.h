@@ -57,9 +57,9 @@ struct CommandRow {
   const char* pattern;  // e.g. "[SENSe#]:FREQuency:STARt" or "*ESE"
   const char* name;     // canonical long form, upper case, without optional nodes
   Allows allows;
-  int params;           // parameters a command takes: exact count, or -1 for "checked by the handler"
+  int params;  // parameters a command takes: exact count, or -1 for "checked by the handler"
   Handler handler;
-  const char* syntax;   // the parameters, for the command listing
+  const char* syntax;                   // the parameters, for the command listing
   const NumericRange* range = nullptr;  // a numeric setting: MINimum/MAXimum/DEFault apply
   bool abortsSweep = false;             // a change aborts a sweep in progress
   // A numeric setting whose range follows other settings (the sweep time's minimum follows the

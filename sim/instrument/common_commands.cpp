@@ -27,9 +27,7 @@ void eventRegister(Call& c) {
   c.status.esr = 0;  // reading clears it
 }
 
-void statusByte(Call& c) {
-  c.reply(std::to_string(c.status.statusByte(!c.conv.out().empty())));
-}
+void statusByte(Call& c) { c.reply(std::to_string(c.status.statusByte(!c.conv.out().empty()))); }
 
 void operationComplete(Call& c) {
   if (c.unit.query) {

@@ -41,7 +41,8 @@ void methodDefine(Call& c) {
   if (c.unit.query) {
     if (!col.method()) return c.error(kSettingsConflict, "no calibration method defined");
     const CalibrationMethod& m = *col.method();
-    std::string reply = quoted(m.name) + "," + kMethodNames[static_cast<int>(m.method)] + "," + std::to_string(m.ports[0]);
+    std::string reply =
+        quoted(m.name) + "," + kMethodNames[static_cast<int>(m.method)] + "," + std::to_string(m.ports[0]);
     if (m.method == CalMethod::TwoPort) reply += "," + std::to_string(m.ports[1]);
     return c.reply(reply);
   }
@@ -146,8 +147,8 @@ void calibrationData(Call& c) {
   if (!termValues(c, values)) return;
   const size_t points = static_cast<size_t>(c.ch().points);
   if (values.size() != 2 * points)
-    return c.error(kDataOutOfRange, std::to_string(values.size()) + " values for " + std::to_string(points) +
-                                        " points (re,im each)");
+    return c.error(kDataOutOfRange,
+                   std::to_string(values.size()) + " values for " + std::to_string(points) + " points (re,im each)");
   const bool tracking = kind == TermKind::ReflectionTracking || kind == TermKind::TransmissionTracking;
   for (size_t i = 0; tracking && i < points; ++i)
     if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");

@@ -1,8 +1,8 @@
 #include "instrument/instrument.h"
 
 #include "analyser/status_follow.h"
-#include "scpi/block_encoding.h"
 #include "instrument/command_table.h"
+#include "scpi/block_encoding.h"
 
 namespace sim {
 namespace {
@@ -50,8 +50,8 @@ double Instrument::run(Conversation& conv, double now) {
       conv.roomWaitSince = -1;
       continue;  // the line may hold no unit at all: an empty line is legal and does nothing
     }
-    Call call{analyser_, status_, conv, fault_, *store_, conv.current.units[conv.next], now,
-              -1, false, {}, nullptr, false};
+    Call call{analyser_, status_, conv,  fault_, *store_, conv.current.units[conv.next],
+              now,       -1,      false, {},     nullptr, false};
     dispatch(call);
     if (call.retryAt >= 0) return call.retryAt;
     ++conv.next;

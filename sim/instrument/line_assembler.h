@@ -82,8 +82,8 @@ class LineAssembler {
   std::size_t max_;
   std::string line_;
   bool discarding_ = false;
-  char quote_ = 0;             // inside a string that began with this quote
-  int headerState_ = 0;        // 1: after '#'; 2: reading the length's digits
+  char quote_ = 0;       // inside a string that began with this quote
+  int headerState_ = 0;  // 1: after '#'; 2: reading the length's digits
   int digitsLeft_ = 0;
   std::size_t length_ = 0;
   std::size_t blockLeft_ = 0;  // block bytes still to come

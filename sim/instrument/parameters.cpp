@@ -16,14 +16,9 @@ bool sweepComplete(Call& c, const Channel& ch) {
 
 bool roomForReply(Call& c, size_t bytes) {
   switch (c.conv.claimReply(bytes)) {
-    case Conversation::Room::Yes:
-      c.conv.roomWaitSince = -1;
-      return true;
-    case Conversation::Room::Never:
-      refuseForRoom(c);
-      return false;
-    case Conversation::Room::NotNow:
-      break;
+    case Conversation::Room::Yes: c.conv.roomWaitSince = -1; return true;
+    case Conversation::Room::Never: refuseForRoom(c); return false;
+    case Conversation::Room::NotNow: break;
   }
   // Other clients' replies fill the budget (clients that ask and do not read, say): wait for
   // them to leave, but not for ever. The wait is the line's, so that the rest of a line that was

@@ -130,8 +130,7 @@ void bandwidth(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"[SENSe#]:FREQuency:STARt", "SENSE:FREQUENCY:START", Allows::Both, 1, frequencyStart, "<Hz>", &kStartRange,
-     true},
+    {"[SENSe#]:FREQuency:STARt", "SENSE:FREQUENCY:START", Allows::Both, 1, frequencyStart, "<Hz>", &kStartRange, true},
     {"[SENSe#]:FREQuency:STOP", "SENSE:FREQUENCY:STOP", Allows::Both, 1, frequencyStop, "<Hz>", &kStopRange, true},
     {"[SENSe#]:FREQuency:CENTer", "SENSE:FREQUENCY:CENTER", Allows::Both, 1, frequencyCenter, "<Hz>", &kCenterRange,
      true},
@@ -139,18 +138,14 @@ constexpr CommandRow kRows[] = {
     {"[SENSe#]:SWEep:POINts", "SENSE:SWEEP:POINTS", Allows::Both, 1, sweepPoints, "<2..100001>", &kPointsRange, true},
     {"[SENSe#]:SWEep:TYPE", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
     {"[SENSe#]:SWEep:SPACing", "SENSE:SWEEP:TYPE", Allows::Both, 1, sweepType, "LINear|LOGarithmic", nullptr, true},
-    {"[SENSe#]:SWEep:TIME", "SENSE:SWEEP:TIME", Allows::Both, 1, sweepTimeValue, "<s>", nullptr, true,
-     sweepTimeRange},
-    {"[SENSe#]:SWEep:TIME:AUTO", "SENSE:SWEEP:TIME:AUTO", Allows::Both, 1, sweepTimeAuto, "ON|OFF|1|0", nullptr,
-     true},
+    {"[SENSe#]:SWEep:TIME", "SENSE:SWEEP:TIME", Allows::Both, 1, sweepTimeValue, "<s>", nullptr, true, sweepTimeRange},
+    {"[SENSe#]:SWEep:TIME:AUTO", "SENSE:SWEEP:TIME:AUTO", Allows::Both, 1, sweepTimeAuto, "ON|OFF|1|0", nullptr, true},
     {"[SENSe#]:SWEep:COUNt", "SENSE:SWEEP:COUNT", Allows::Both, 1, sweepCount, "<1..10000>", &kSweepCountRange},
     {"[SENSe#]:AVERage[:STATe]", "SENSE:AVERAGE:STATE", Allows::Both, 1, averageState, "ON|OFF|1|0"},
-    {"[SENSe#]:AVERage:COUNt", "SENSE:AVERAGE:COUNT", Allows::Both, 1, averageCount, "<1..10000>",
-     &kAverageCountRange},
+    {"[SENSe#]:AVERage:COUNt", "SENSE:AVERAGE:COUNT", Allows::Both, 1, averageCount, "<1..10000>", &kAverageCountRange},
     {"[SENSe#]:AVERage:COUNt:CURRent", "SENSE:AVERAGE:COUNT:CURRENT", Allows::Query, 0, averageCountCurrent, ""},
     {"[SENSe#]:AVERage:CLEar", "SENSE:AVERAGE:CLEAR", Allows::Command, 0, averageClear, ""},
-    {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange,
-     true},
+    {"[SENSe#]:BANDwidth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange, true},
     {"[SENSe#]:BWIDth[:RESolution]", "SENSE:BANDWIDTH", Allows::Both, 1, bandwidth, "<Hz>", &kBandwidthRange, true},
 };
 

@@ -16,7 +16,7 @@ void requestStop(int) { gStop = true; }
 
 void installStopRequest() {
   signal(SIGPIPE, SIG_IGN);
-  struct sigaction act{};
+  struct sigaction act {};
   act.sa_handler = requestStop;
   sigemptyset(&act.sa_mask);
   sigaction(SIGINT, &act, nullptr);

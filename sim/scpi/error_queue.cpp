@@ -29,8 +29,8 @@ std::string description(int code, const std::string& detail) {
 }  // namespace
 
 void ErrorQueue::push(int code, const std::string& detail, bool verbatim) {
-  std::string text = verbatim && !detail.empty() ? std::string(standardErrorText(code)) + ";" + detail
-                                                 : description(code, detail);
+  std::string text =
+      verbatim && !detail.empty() ? std::string(standardErrorText(code)) + ";" + detail : description(code, detail);
   if (entries_.size() < kCapacity) {
     entries_.push_back({code, std::move(text)});
     return;

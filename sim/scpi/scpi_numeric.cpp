@@ -19,9 +19,9 @@ struct Suffix {
 };
 
 constexpr Suffix kSuffixes[] = {
-    {"HZ", Unit::Hertz, 1.0},   {"KHZ", Unit::Hertz, 1e3},           {"MHZ", Unit::Hertz, 1e6},
-    {"MAHZ", Unit::Hertz, 1e6}, {"GHZ", Unit::Hertz, 1e9},           {"DBM", Unit::DecibelMilliwatt, 1.0},
-    {"S", Unit::Second, 1.0},   {"MS", Unit::Second, 1e-3},          {"US", Unit::Second, 1e-6},
+    {"HZ", Unit::Hertz, 1.0},   {"KHZ", Unit::Hertz, 1e3},   {"MHZ", Unit::Hertz, 1e6},
+    {"MAHZ", Unit::Hertz, 1e6}, {"GHZ", Unit::Hertz, 1e9},   {"DBM", Unit::DecibelMilliwatt, 1.0},
+    {"S", Unit::Second, 1.0},   {"MS", Unit::Second, 1e-3},  {"US", Unit::Second, 1e-6},
     {"NS", Unit::Second, 1e-9}, {"PS", Unit::Second, 1e-12},
 };
 
@@ -33,7 +33,10 @@ NumericResult parseNonDecimal(std::string_view text, double& value) {
   if (radix == 0) return NumericResult::NotANumber;
   unsigned long long v = 0;
   for (char c : text.substr(2)) {
-    const int d = isDigit(c) ? c - '0' : std::isxdigit(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10 : 99;
+    const int d = isDigit(c) ? c - '0'
+                  : std::isxdigit(static_cast<unsigned char>(c))
+                      ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
+                      : 99;
     if (d >= radix) return NumericResult::NotANumber;
     v = v * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
     if (v > 0xFFFFFFFFull) return NumericResult::NotANumber;
@@ -45,7 +48,8 @@ NumericResult parseNonDecimal(std::string_view text, double& value) {
 }  // namespace
 
 NumericResult parseNumeric(std::string_view text, Unit unit, double& value) {
-  if (!text.empty() && text[0] == '#') return unit == Unit::None ? parseNonDecimal(text, value) : NumericResult::NotANumber;
+  if (!text.empty() && text[0] == '#')
+    return unit == Unit::None ? parseNonDecimal(text, value) : NumericResult::NotANumber;
   size_t i = 0;
   auto digits = [&] {
     size_t start = i;

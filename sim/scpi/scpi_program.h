@@ -13,13 +13,13 @@ struct HeaderNode {
 };
 
 struct MessageUnit {
-  bool common = false;             // *RST, *IDN? ...
+  bool common = false;  // *RST, *IDN? ...
   bool query = false;
-  std::string commonName;          // upper case, without '*' and '?'
-  std::vector<HeaderNode> path;    // the full path, after resolving a relative header
+  std::string commonName;        // upper case, without '*' and '?'
+  std::vector<HeaderNode> path;  // the full path, after resolving a relative header
   std::vector<std::string> params;
-  std::string text;                // the unit as received, for logs and error details
-  bool tooDeep = false;            // a header path deeper than kMaxHeaderDepth: path is empty
+  std::string text;      // the unit as received, for logs and error details
+  bool tooDeep = false;  // a header path deeper than kMaxHeaderDepth: path is empty
 };
 
 // The units before a faulty one run; the fault is reported after them, and the rest of the line

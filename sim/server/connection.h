@@ -16,7 +16,7 @@ struct Server::Connection {
         records(k == Kind::Core ? vxi11::kMaxCoreRecordBytes : kMaxSmallRecordBytes) {}
   Kind kind;
   net::Socket socket = net::kNoSocket;
-  Conversation conv;   // the SCPI conversation; on an RPC connection, only its output queue
+  Conversation conv;    // the SCPI conversation; on an RPC connection, only its output queue
   LineAssembler lines;  // SCPI: the line so far
   bool closing = false;
   double wakeAt = std::numeric_limits<double>::infinity();

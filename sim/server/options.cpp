@@ -43,19 +43,20 @@ bool looksLikeTouchstone(std::string_view name) {
 }  // namespace
 
 std::string usage() {
-  return std::string("usage: vnasim [options]\n"
-                     "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket and over\n"
-                     "VXI-11 (TCPIP::host::inst0::INSTR), one instrument behind both.\n\n"
-                     "  --port N               TCP port (default 8888; 0 picks a free one)\n"
-                     "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
-                     "  --allow-remote         allow --listen on an address beyond loopback\n"
-                     "  --vxi11-port N         VXI-11 core channel port (default 8889; 0 picks a free one)\n"
-                     "  --no-vxi11             serve the raw socket only\n"
-                     "  --portmapper-port N    portmapper (TCP and UDP) that VXI-11 clients ask for the core\n"
-                     "                         channel (default 111; 0: none). Port 111 needs root; if it\n"
-                     "                         cannot be bound vnasim says so and serves the rest\n"
-                     "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
-                     "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
+  return std::string(
+             "usage: vnasim [options]\n"
+             "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket and over\n"
+             "VXI-11 (TCPIP::host::inst0::INSTR), one instrument behind both.\n\n"
+             "  --port N               TCP port (default 8888; 0 picks a free one)\n"
+             "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
+             "  --allow-remote         allow --listen on an address beyond loopback\n"
+             "  --vxi11-port N         VXI-11 core channel port (default 8889; 0 picks a free one)\n"
+             "  --no-vxi11             serve the raw socket only\n"
+             "  --portmapper-port N    portmapper (TCP and UDP) that VXI-11 clients ask for the core\n"
+             "                         channel (default 111; 0: none). Port 111 needs root; if it\n"
+             "                         cannot be bound vnasim says so and serves the rest\n"
+             "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
+             "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
          builtInDevicesHelp() +
          "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
          "                         per sweep for each S-parameter, so every read of a held sweep\n"
@@ -76,9 +77,7 @@ std::string usage() {
          "  --version              vnasim's version, and exit\n"
          "  -h, --help             this text\n\n"
          "Error model:\n" +
-         errorModelHelp() +
-         "\nFaults (--fault NAME):\n" +
-         faultList() +
+         errorModelHelp() + "\nFaults (--fault NAME):\n" + faultList() +
          "\nExamples:\n"
          "  vnasim                          serve on port 8888 (and VXI-11), as s11sweep expects\n"
          "  vnasim --dut open --noise -50   an open with noise\n"

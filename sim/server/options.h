@@ -15,8 +15,8 @@ struct Options {
   bool listCommands = false;
   bool quickAck = true;  // --delayed-ack turns it off, to measure what it saves
   bool vxi11 = true;
-  int vxi11Port = 8889;       // the core channel; 0 picks a free one
-  int portmapperPort = 111;   // 0: none
+  int vxi11Port = 8889;      // the core channel; 0 picks a free one
+  int portmapperPort = 111;  // 0: none
   SimConfig config;
 };
 

@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "rpc/rpc_message.h"
+#include "rpc/vxi11_protocol.h"
 #include "server/connection.h"
 #include "server/server.h"
 #include "vxi11/portmapper.h"
-#include "rpc/vxi11_protocol.h"
 
 namespace sim {
 namespace {
@@ -90,8 +90,10 @@ std::string Server::answerPortmapCall(const rpc::RpcCall& call) const {
   if (call.program != vxi11::kPortmapProgram) return rpc::acceptedReply(call.xid, rpc::AcceptStat::ProgramUnavailable);
   const auto core = static_cast<std::uint32_t>(corePort_);
   const vxi11::PortMapping table[] = {
-      {vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kProtocolTcp, static_cast<std::uint32_t>(portmapperPort_)},
-      {vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kProtocolUdp, static_cast<std::uint32_t>(portmapperPort_)},
+      {vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kProtocolTcp,
+       static_cast<std::uint32_t>(portmapperPort_)},
+      {vxi11::kPortmapProgram, vxi11::kPortmapVersion, vxi11::kProtocolUdp,
+       static_cast<std::uint32_t>(portmapperPort_)},
       {vxi11::kCoreProgram, vxi11::kVxi11Version, vxi11::kProtocolTcp, core},
   };
   return vxi11::answerPortmap(call, table);
@@ -99,9 +101,7 @@ std::string Server::answerPortmapCall(const rpc::RpcCall& call) const {
 
 void Server::answer(Connection& c, const vxi11::CallResult& r, double now) {
   switch (r.kind) {
-    case vxi11::CallResult::Drop:
-      log(c.conv.id, "--", "garbage arguments; closing");
-      return closeConnection(c);
+    case vxi11::CallResult::Drop: log(c.conv.id, "--", "garbage arguments; closing"); return closeConnection(c);
     case vxi11::CallResult::Wait:
       c.callWaiting = true;
       c.wakeAt = r.wakeAt;

@@ -22,8 +22,7 @@ double monotonicSeconds() {
 }
 
 bool isLoopback(const sockaddr_storage& a) {
-  if (a.ss_family == AF_INET)
-    return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
+  if (a.ss_family == AF_INET) return (ntohl(reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr) >> 24) == 127;
   if (a.ss_family == AF_INET6) {
     const in6_addr& x = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
     return IN6_IS_ADDR_LOOPBACK(&x);
@@ -215,7 +214,8 @@ void Server::writeTo(Connection& c, double now) {
         c.closing = true;
         return;
       }
-      if (options_.verbose) log(c.conv.id, ">", summary(chunk.bytes.substr(0, n)) + " (" + std::to_string(n) + " bytes)");
+      if (options_.verbose)
+        log(c.conv.id, ">", summary(chunk.bytes.substr(0, n)) + " (" + std::to_string(n) + " bytes)");
       c.conv.sent(n);
       c.lastActive = now;
       if (!chunk.bytes.empty()) return;

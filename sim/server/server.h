@@ -8,9 +8,9 @@
 
 #include "instrument/instrument.h"
 #include "net.h"
-#include "server/options.h"
 #include "rpc/record_marking.h"
 #include "rpc/rpc_message.h"
+#include "server/options.h"
 #include "vxi11/core_channel.h"
 
 namespace sim {
@@ -23,7 +23,7 @@ class Server {
   // cannot listen; a portmapper that cannot bind only leaves portmapperProblem() set.
   bool listen(std::string& error);
   int boundPort() const { return port_; }
-  int corePort() const { return corePort_; }    // 0: VXI-11 off
+  int corePort() const { return corePort_; }  // 0: VXI-11 off
   int abortPort() const { return abortPort_; }
   int portmapperPort() const { return portmapperPort_; }  // 0: not served
   const std::string& portmapperProblem() const { return portmapperProblem_; }

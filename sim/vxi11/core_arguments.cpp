@@ -1,7 +1,7 @@
 #include "vxi11/core_arguments.h"
 
-#include "rpc/xdr.h"
 #include "rpc/vxi11_protocol.h"
+#include "rpc/xdr.h"
 
 namespace sim::vxi11 {
 namespace {
@@ -15,8 +15,7 @@ Decoded decode(std::uint32_t procedure, const std::string& bytes, Args& a) {
   rpc::XdrReader r(bytes);
   switch (procedure) {
     case kNullProcedure:
-    case kDestroyIntrChan:
-      break;
+    case kDestroyIntrChan: break;
     case kCreateLink:
       a.clientId = r.i32();
       a.lockDevice = r.boolean();
@@ -54,9 +53,7 @@ Decoded decode(std::uint32_t procedure, const std::string& bytes, Args& a) {
       a.lockTimeoutMs = r.u32();
       break;
     case kDeviceUnlock:
-    case kDestroyLink:
-      a.lid = r.i32();
-      break;
+    case kDestroyLink: a.lid = r.i32(); break;
     case kDeviceEnableSrq:
       a.lid = r.i32();
       r.boolean();
@@ -75,12 +72,10 @@ Decoded decode(std::uint32_t procedure, const std::string& bytes, Args& a) {
     case kCreateIntrChan:
       for (int i = 0; i < 5; ++i) r.u32();  // host address, port, program, version, family
       break;
-    default:
-      return Decoded::UnknownProcedure;
+    default: return Decoded::UnknownProcedure;
   }
   return r.atEnd() ? Decoded::Ok : Decoded::Garbage;
 }
-
 
 std::string errorResults(std::uint32_t procedure, std::int32_t error, std::uint16_t abortPort) {
   rpc::XdrWriter w;
@@ -98,14 +93,9 @@ std::string errorResults(std::uint32_t procedure, std::int32_t error, std::uint1
       w.i32(0);  // reason
       w.opaque({});
       break;
-    case kDeviceReadStb:
-      w.u32(0);
-      break;
-    case kDeviceDocmd:
-      w.opaque({});
-      break;
-    default:
-      break;
+    case kDeviceReadStb: w.u32(0); break;
+    case kDeviceDocmd: w.opaque({}); break;
+    default: break;
   }
   return w.take();
 }

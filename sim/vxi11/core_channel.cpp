@@ -7,9 +7,9 @@
 
 #include "ascii.h"
 #include "instrument/line_assembler.h"
+#include "rpc/vxi11_protocol.h"
 #include "rpc/xdr.h"
 #include "vxi11/core_arguments.h"
-#include "rpc/vxi11_protocol.h"
 
 namespace sim::vxi11 {
 namespace {
@@ -57,10 +57,8 @@ bool honoursLock(std::uint32_t procedure) {
     case kDeviceClear:
     case kDeviceRemote:
     case kDeviceLocal:
-    case kDeviceLock:
-      return true;
-    default:
-      return false;
+    case kDeviceLock: return true;
+    default: return false;
   }
 }
 
@@ -103,7 +101,8 @@ void CoreChannel::destroy(std::int32_t lid) {
 
 CallResult CoreChannel::call(int connection, const rpc::RpcCall& call, double now) {
   if (call.program != kCoreProgram) return replyRecord(rpc::acceptedReply(call.xid, AcceptStat::ProgramUnavailable));
-  if (call.version != kVxi11Version) return replyRecord(rpc::programMismatchReply(call.xid, kVxi11Version, kVxi11Version));
+  if (call.version != kVxi11Version)
+    return replyRecord(rpc::programMismatchReply(call.xid, kVxi11Version, kVxi11Version));
   Pending p;
   p.call = call;
   CallResult r = handle(connection, p, now);
@@ -124,12 +123,9 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
   const std::uint32_t proc = p.call.procedure;
   Args a;
   switch (decode(proc, p.call.args, a)) {
-    case Decoded::Ok:
-      break;
-    case Decoded::UnknownProcedure:
-      return replyRecord(rpc::acceptedReply(xid, AcceptStat::ProcedureUnavailable));
-    case Decoded::Garbage:
-      return drop();
+    case Decoded::Ok: break;
+    case Decoded::UnknownProcedure: return replyRecord(rpc::acceptedReply(xid, AcceptStat::ProcedureUnavailable));
+    case Decoded::Garbage: return drop();
   }
   if (!p.started) {  // the timeouts run from the call's arrival
     p.started = true;
@@ -138,10 +134,8 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     p.lid = a.lid;
   }
   switch (proc) {
-    case kNullProcedure:
-      return reply(xid, rpc::XdrWriter());
-    case kCreateLink:
-      return createLink(connection, p, a, now);
+    case kNullProcedure: return reply(xid, rpc::XdrWriter());
+    case kCreateLink: return createLink(connection, p, a, now);
     case kCreateIntrChan:
     case kDeviceEnableSrq:
     case kDeviceDocmd:
@@ -149,10 +143,8 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
       if (proc != kCreateIntrChan && ownLink(connection, a.lid) == nullptr)
         return errorReply(xid, proc, kInvalidLinkId);
       return errorReply(xid, proc, kOperationNotSupported);
-    case kDestroyIntrChan:
-      return errorReply(xid, proc, kChannelNotEstablished);
-    default:
-      break;
+    case kDestroyIntrChan: return errorReply(xid, proc, kChannelNotEstablished);
+    default: break;
   }
 
   Link* link = ownLink(connection, a.lid);
@@ -165,36 +157,26 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
 
   rpc::XdrWriter w;
   switch (proc) {
-    case kDeviceWrite:
-      return deviceWrite(p, a, *link, now);
-    case kDeviceRead:
-      return deviceRead(p, a, *link, now);
+    case kDeviceWrite: return deviceWrite(p, a, *link, now);
+    case kDeviceRead: return deviceRead(p, a, *link, now);
     case kDeviceReadStb:
       w.i32(kNoError);
       w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv, now)));
       return reply(xid, std::move(w));
-    case kDeviceTrigger:
-      inst_.groupExecuteTrigger(now);
-      break;
+    case kDeviceTrigger: inst_.groupExecuteTrigger(now); break;
     case kDeviceClear:
       inst_.deviceClear(link->conv);
       link->lines.clear();
       break;
     case kDeviceRemote:
-    case kDeviceLocal:
-      break;  // no front panel to lock out
-    case kDeviceLock:
-      lockHolder_ = a.lid;
-      break;
+    case kDeviceLocal: break;  // no front panel to lock out
+    case kDeviceLock: lockHolder_ = a.lid; break;
     case kDeviceUnlock:
       if (lockHolder_ != a.lid) return errorReply(xid, proc, kNoLockHeldByThisLink);
       lockHolder_ = 0;
       break;
-    case kDestroyLink:
-      destroy(a.lid);
-      break;
-    default:
-      break;
+    case kDestroyLink: destroy(a.lid); break;
+    default: break;
   }
   w.i32(kNoError);
   return reply(xid, std::move(w));

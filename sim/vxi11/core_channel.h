@@ -16,8 +16,8 @@
 #include "analyser/conversation.h"
 #include "instrument/instrument.h"
 #include "rpc/rpc_message.h"
-#include "vxi11/core_arguments.h"
 #include "rpc/vxi11_protocol.h"
+#include "vxi11/core_arguments.h"
 
 namespace sim::vxi11 {
 

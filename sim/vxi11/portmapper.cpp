@@ -1,7 +1,7 @@
 #include "vxi11/portmapper.h"
 
-#include "rpc/xdr.h"
 #include "rpc/vxi11_protocol.h"
+#include "rpc/xdr.h"
 
 namespace sim::vxi11 {
 
@@ -11,8 +11,7 @@ std::string answerPortmap(const rpc::RpcCall& call, std::span<const PortMapping>
   rpc::XdrReader args(call.args);
   rpc::XdrWriter result;
   switch (call.procedure) {
-    case kPortmapNull:
-      break;
+    case kPortmapNull: break;
     case kPortmapSet:
     case kPortmapUnset:
       for (int i = 0; i < 4; ++i) args.u32();  // a mapping
@@ -39,8 +38,7 @@ std::string answerPortmap(const rpc::RpcCall& call, std::span<const PortMapping>
       }
       result.boolean(false);
       break;
-    default:
-      return rpc::acceptedReply(call.xid, AcceptStat::ProcedureUnavailable);
+    default: return rpc::acceptedReply(call.xid, AcceptStat::ProcedureUnavailable);
   }
   return rpc::acceptedReply(call.xid, AcceptStat::Success, result.take());
 }

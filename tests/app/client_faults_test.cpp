@@ -85,29 +85,60 @@ struct BadReply {
 
 TEST(ClientFaults, BadOrMissingTraceBlocksEndTheRunWithTheirCause) {
   const BadReply cases[] = {
-      {"no data", {"--fault", "no-data"}, "", kNoError + kReady + "Trace read failed: " + kTimeoutText + "\r\r\n", 4900},
-      {"indefinite block", {"--fault", "indefinite-block"}, "",
+      {"no data",
+       {"--fault", "no-data"},
+       "",
+       kNoError + kReady + "Trace read failed: " + kTimeoutText + "\r\r\n",
+       4900},
+      {"indefinite block",
+       {"--fault", "indefinite-block"},
+       "",
        kNoError + kReady +
            "Trace read failed: the block has no definite length ('#' is not followed by a digit 1 to 9)\r\r\n",
        0},
-      {"zero length", {"--fault", "zero-length"}, "",
-       kNoError + kReady + "Trace read failed: the block carries no data (its length is 0)\r\r\n", 0},
-      {"no block header", {"--fault", "bad-header"}, "",
-       kNoError + kReady + "Trace read failed: the reply is not a binary block (it does not start with '#')\r\r\n", 0},
-      {"cut mid-block", {"--fault", "cut-block"}, "", kNoError + kReady + "Trace read failed: " + kLostText + "\r\r\n",
+      {"zero length",
+       {"--fault", "zero-length"},
+       "",
+       kNoError + kReady + "Trace read failed: the block carries no data (its length is 0)\r\r\n",
        0},
-      {"late completion reply", {"--fault", "opc-late", "7"}, "",
+      {"no block header",
+       {"--fault", "bad-header"},
+       "",
+       kNoError + kReady + "Trace read failed: the reply is not a binary block (it does not start with '#')\r\r\n",
+       0},
+      {"cut mid-block",
+       {"--fault", "cut-block"},
+       "",
+       kNoError + kReady + "Trace read failed: " + kLostText + "\r\r\n",
+       0},
+      {"late completion reply",
+       {"--fault", "opc-late", "7"},
+       "",
        kNoError + kReady + "Trace read failed: the reply is not a binary block (it does not start with '#')\r\r\n",
        6900},
-      {"hang-up", {"--fault", "hang-up"}, "", "Error: \r\r\n" + kReady + "Trace read failed: " + kLostText + "\r\r\n",
+      {"hang-up",
+       {"--fault", "hang-up"},
+       "",
+       "Error: \r\r\n" + kReady + "Trace read failed: " + kLostText + "\r\r\n",
        0},
-      {"larger than the buffer", {}, "#516000" + std::string(16001, 'x'),
+      {"larger than the buffer",
+       {},
+       "#516000" + std::string(16001, 'x'),
        kNoError + kReady + "Trace read failed: the block is larger than the trace buffer (more than 15999 bytes)\r\r\n",
        0},
-      {"negative length", {}, "#3-16" + std::string(20, 'x'),
-       kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n", 0},
-      {"NUL among the length digits", {}, std::string("#41\0" "16", 6) + knownTraceBlock().substr(6),
-       kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n", 0},
+      {"negative length",
+       {},
+       "#3-16" + std::string(20, 'x'),
+       kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n",
+       0},
+      {"NUL among the length digits",
+       {},
+       std::string("#41\0"
+                   "16",
+                   6) +
+           knownTraceBlock().substr(6),
+       kNoError + kReady + "Trace read failed: the block's length field is not all digits\r\r\n",
+       0},
   };
   for (const BadReply& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +194,7 @@ TEST(ClientFaults, AnalyserQuirksThatStillGiveAListing) {
     if (!c.lastLineValues.empty()) {
       EXPECT_EQ(out.substr(out.size() - c.lastLineValues.size()), c.lastLineValues);
       EXPECT_NE(out.find("6050 MHz\tRe: 0.000000\tIm: 0.000000\r\r\n"), std::string::npos);  // first missing
-      EXPECT_EQ(out.find("5931 MHz\tRe: 0.000000\tIm: 0.000000"), std::string::npos);      // last supplied
+      EXPECT_EQ(out.find("5931 MHz\tRe: 0.000000\tIm: 0.000000"), std::string::npos);        // last supplied
     }
   }
 }
@@ -234,7 +265,8 @@ TEST(ClientFaults, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<Simulator> sim;
-    if (c.analyser) sim = std::make_unique<Simulator>(std::vector<std::string>{"--sweep-time-scale", "0"}, kAnalyserPort);
+    if (c.analyser)
+      sim = std::make_unique<Simulator>(std::vector<std::string>{"--sweep-time-scale", "0"}, kAnalyserPort);
     Process client("/bin/bash", {"--norc", "-c", c.shell, binaryPath("s11sweep")}, Process::Terminal::None);
     ExitStatus st = client.wait(9000);
     EXPECT_TRUE(st.exited);

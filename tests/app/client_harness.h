@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "loopback_server.h"
 #include "child_process.h"
+#include "loopback_server.h"
 #include "simulator.h"
 
 namespace client_tests {
@@ -27,7 +27,8 @@ inline const std::string kSetupCommands =
     "*RST\r\n*CLS\r\n:CALCulate:PARameter:DELete:ALL\n:CALCulate:PARameter:DEFine \"Trc_S11\",S11\n"
     ":SENSe:BANDwidth 10000\nSOURce:POWer -10\nSENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz\n"
     "SENSe:SWEEp:POINts 101\nSYSTem:ERRor?\n";
-inline const std::string kSweepCommands = "INITiate:CONTinuous OFF\n:SENSe:SWEep:TYPE LINear\n:INITiate:IMMediate\n*OPC?\n";
+inline const std::string kSweepCommands =
+    "INITiate:CONTinuous OFF\n:SENSe:SWEep:TYPE LINear\n:INITiate:IMMediate\n*OPC?\n";
 inline const std::string kDataCommands =
     ":CALCulate:PARameter:SELect \"Trc_S11\"\n:FORMat REAL,64\n:CALCulate:DATA? SDATA\n";
 
@@ -93,8 +94,8 @@ inline std::unique_ptr<Process> startClient(Process::Terminal terminal = Process
 }
 
 inline bool sameTerminalModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+         a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 inline long long msSince(std::chrono::steady_clock::time_point t) {

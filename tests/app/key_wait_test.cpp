@@ -76,7 +76,8 @@ TEST(KeyWait, StoppedAndContinuedItWaitsForOneKeyAgain) {
     SCOPED_TRACE(c.name);
     Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
     Process shell("/bin/bash",
-                  {"--norc", "-c", "set -m; \"$0\" & echo \"job:$!:\"; fg %1; echo stopped; read -r _; fg %1", binaryPath("s11sweep")},
+                  {"--norc", "-c", "set -m; \"$0\" & echo \"job:$!:\"; fg %1; echo stopped; read -r _; fg %1",
+                   binaryPath("s11sweep")},
                   Process::Terminal::Pty);
     const termios before = shell.terminalSettings();
     ASSERT_TRUE(waitForListingEnd(shell)) << shell.output();
@@ -134,7 +135,7 @@ TEST(KeyWait, KeysThatSendSeveralBytesCountOnceAndAreConsumedWhole) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"cursor up", "\x1b[A"}, {"F5", "\x1b[15~"}, {"F1 (SS3)", "\x1bOP"},
+      {"cursor up", "\x1b[A"}, {"F5", "\x1b[15~"},      {"F1 (SS3)", "\x1bOP"},
       {"Escape", "\x1b"},      {"e acute", "\xc3\xa9"}, {"Linux console F1", "\x1b[[A"},
   };
   for (const Case& c : cases) {

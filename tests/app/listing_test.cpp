@@ -70,7 +70,9 @@ TEST(TraceListing, LinesFollowTheFixedFormat) {
   char widest[400];
   std::snprintf(widest, sizeof widest, "%f", -std::numeric_limits<double>::max());
   std::string out = printed(
-      [](std::FILE* f, const void*) { printListingLine(f, 1, ComplexPoint{-std::numeric_limits<double>::max(), 0}); },
+      [](std::FILE* f, const void*) {
+        printListingLine(f, 1, ComplexPoint{-std::numeric_limits<double>::max(), 0});
+      },
       nullptr);
   EXPECT_EQ(out, "1 MHz\tRe: " + std::string(widest) + "\tIm: 0.000000\r\n");
   EXPECT_EQ(std::strlen(widest), 317u);
@@ -81,7 +83,10 @@ TEST(TraceListing, PrintsExactlyThePlansPointsFromTheTraceBytes) {
   ComplexPoint p{0.5, -0.25};
   std::memcpy(trace + 16 * 100, &p, sizeof p);
   std::string out = printed(
-      [](std::FILE* f, const void*) { printTraceListing(f, SweepPlan{100.0, 12000.0, 101}, trace); }, nullptr);
+      [](std::FILE* f, const void*) {
+        printTraceListing(f, SweepPlan{100.0, 12000.0, 101}, trace);
+      },
+      nullptr);
   size_t lines = 0;
   for (char c : out) lines += c == '\n';
   EXPECT_EQ(lines, 101u);

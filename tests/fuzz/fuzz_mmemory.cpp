@@ -27,8 +27,7 @@ void stateFile(const std::string& text) {
   sim::AnalyserState again;
   if (!sim::readStateFile(sim::writeStateFile(state), again, error) || !(again == state)) __builtin_trap();
   size_t work = 0;
-  for (const sim::ChannelSettings& ch : state.channels)
-    work += static_cast<size_t>(ch.points) * (ch.traces.size() + 1);
+  for (const sim::ChannelSettings& ch : state.channels) work += static_cast<size_t>(ch.points) * (ch.traces.size() + 1);
   if (work > 20000) return;  // bounded, and valid; measuring it would only take time
   sim::SimConfig config;
   config.sweepTimeScale = 0;

@@ -7,9 +7,9 @@
 #include "instrument/instrument.h"
 #include "rpc/record_marking.h"
 #include "rpc/rpc_message.h"
+#include "rpc/vxi11_protocol.h"
 #include "vxi11/core_channel.h"
 #include "vxi11/portmapper.h"
-#include "rpc/vxi11_protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 20000) return 0;

@@ -55,8 +55,8 @@ TEST(FindExpression, NestedRepetitionsStayLinear) {
 }
 
 TEST(FindExpression, RefusesMalformedExpressions) {
-  for (const char* bad : {"", "TCPIP[", "TCPIP[]", "(TCPIP", "TCPIP)", "a|", "|a", "a**(", "[z-a]", "a\\", "+a",
-                          "a()b"}) {
+  for (const char* bad :
+       {"", "TCPIP[", "TCPIP[]", "(TCPIP", "TCPIP)", "a|", "|a", "a**(", "[z-a]", "a\\", "+a", "a()b"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(visa::FindExpression::compile(bad).has_value());
   }

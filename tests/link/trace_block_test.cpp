@@ -22,10 +22,19 @@ TEST(DecimalField, TakesOneToNineDigitsAndNothingElse) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {"1616", true, 1616},          {"0004", true, 4},         {"999999999", true, 999999999},
-      {"", false, 0},                {"1234567890", false, 0},  {" 161", false, 0},
-      {"+161", false, 0},            {"-161", false, 0},        {"16x6", false, 0},
-      {std::string("1\0" "16", 4), false, 0},  // a NUL among the digits
+      {"1616", true, 1616},
+      {"0004", true, 4},
+      {"999999999", true, 999999999},
+      {"", false, 0},
+      {"1234567890", false, 0},
+      {" 161", false, 0},
+      {"+161", false, 0},
+      {"-161", false, 0},
+      {"16x6", false, 0},
+      {std::string("1\0"
+                   "16",
+                   4),
+       false, 0},  // a NUL among the digits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -103,7 +112,10 @@ TEST(TraceBlockReader, AcceptsDefiniteBlocksAndZeroesWhatTheyDidNotFill) {
 
 TEST(TraceBlockReader, ValuesComeLeastSignificantByteFirstAndReadRightOnAnyHost) {
   // 0.5 is 0x3FE0000000000000, -2.25 is 0xC002000000000000.
-  const std::string wire("\0\0\0\0\0\0\xE0\x3F" "\0\0\0\0\0\0\x02\xC0", 16);
+  const std::string wire(
+      "\0\0\0\0\0\0\xE0\x3F"
+      "\0\0\0\0\0\0\x02\xC0",
+      16);
   Outcome o = readFrom("#216" + wire + "\n");
   ASSERT_EQ(o.fault, BlockFault::None);
   double values[2];
@@ -129,8 +141,17 @@ TEST(TraceBlockReader, RefusesMalformedHeadersWithoutReadingData) {
       {"negative length", "#3-16xxxxxxxxxxxxxxxxxxxx", BlockFault::LengthNotDigits},
       {"blank in length", "#4 161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
       {"plus in length", "#4+161" + std::string(200, 'x'), BlockFault::LengthNotDigits},
-      {"NUL in length", std::string("#41\0" "16", 6) + std::string(1617, 'x'), BlockFault::LengthNotDigits},
-      {"NUL as digit count", std::string("#\0" "1616", 6), BlockFault::NoLengthDigits},
+      {"NUL in length",
+       std::string("#41\0"
+                   "16",
+                   6) +
+           std::string(1617, 'x'),
+       BlockFault::LengthNotDigits},
+      {"NUL as digit count",
+       std::string("#\0"
+                   "1616",
+                   6),
+       BlockFault::NoLengthDigits},
       {"over the buffer", "#516000" + std::string(16001, 'x'), BlockFault::TooLarge},
       {"nine digits", "#9999999999", BlockFault::TooLarge},
   };

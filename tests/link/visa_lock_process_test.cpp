@@ -7,8 +7,8 @@
 #include <chrono>
 #include <string>
 
-#include "loopback_server.h"
 #include "child_process.h"
+#include "loopback_server.h"
 #include "visa.h"
 #include "visa_open.h"
 
@@ -17,7 +17,6 @@ using namespace visa_tests;
 using namespace std::chrono;
 
 namespace {
-
 
 TEST(VisaSession, ExclusiveLockHoldsAcrossProcessesAndDiesWithItsHolder) {
   LoopbackServer server([](Fd fd) { readUntilClosed(fd, 5000); });

@@ -255,11 +255,24 @@ TEST(VisaSession, HandlesAreCheckedAndTheManagerClosesItsSessions) {
 }
 
 TEST(VisaStatusDesc, DescribesEveryStatusTheLayerReturns) {
-  const ViStatus known[] = {VI_SUCCESS, VI_SUCCESS_MAX_CNT, VI_WARN_UNKNOWN_STATUS, VI_ERROR_SYSTEM_ERROR,
-                            VI_ERROR_INV_OBJECT, VI_ERROR_RSRC_LOCKED, VI_ERROR_RSRC_NFOUND,
-                            VI_ERROR_INV_RSRC_NAME, VI_ERROR_INV_ACC_MODE, VI_ERROR_TMO, VI_ERROR_NSUP_ATTR,
-                            VI_ERROR_NSUP_ATTR_STATE, VI_ERROR_ALLOC, VI_ERROR_IO, VI_ERROR_INV_FMT,
-                            VI_ERROR_NSUP_FMT, VI_ERROR_USER_BUF, VI_ERROR_CONN_LOST};
+  const ViStatus known[] = {VI_SUCCESS,
+                            VI_SUCCESS_MAX_CNT,
+                            VI_WARN_UNKNOWN_STATUS,
+                            VI_ERROR_SYSTEM_ERROR,
+                            VI_ERROR_INV_OBJECT,
+                            VI_ERROR_RSRC_LOCKED,
+                            VI_ERROR_RSRC_NFOUND,
+                            VI_ERROR_INV_RSRC_NAME,
+                            VI_ERROR_INV_ACC_MODE,
+                            VI_ERROR_TMO,
+                            VI_ERROR_NSUP_ATTR,
+                            VI_ERROR_NSUP_ATTR_STATE,
+                            VI_ERROR_ALLOC,
+                            VI_ERROR_IO,
+                            VI_ERROR_INV_FMT,
+                            VI_ERROR_NSUP_FMT,
+                            VI_ERROR_USER_BUF,
+                            VI_ERROR_CONN_LOST};
   for (ViStatus st : known) {
     char desc[256];
     std::memset(desc, 'x', sizeof desc);

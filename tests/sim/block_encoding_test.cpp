@@ -50,9 +50,9 @@ TEST(BlockEncoding, RoundTripsInEveryFormatAndByteOrder) {
     sim::DataFormat format;
     bool swapped;
   };
-  for (Case c : {Case{sim::DataFormat::Real64, true}, Case{sim::DataFormat::Real64, false},
-                 Case{sim::DataFormat::Real32, true}, Case{sim::DataFormat::Real32, false},
-                 Case{sim::DataFormat::Ascii, true}}) {
+  for (Case c :
+       {Case{sim::DataFormat::Real64, true}, Case{sim::DataFormat::Real64, false}, Case{sim::DataFormat::Real32, true},
+        Case{sim::DataFormat::Real32, false}, Case{sim::DataFormat::Ascii, true}}) {
     std::string reply = sim::encodeReply(values, c.format, c.swapped);
     std::vector<double> back = decode(reply, c.format, c.swapped);
     ASSERT_EQ(back.size(), values.size());

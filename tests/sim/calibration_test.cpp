@@ -56,15 +56,16 @@ double largestDifference(const sim::ErrorTerms& got, const sim::ErrorTerms& want
 
 const sim::SMatrix kDevices[] = {
     {C(0.3, -0.2), C(0.6, 0.5), C(0.58, 0.52), C(-0.1, 0.25)},  // a two-port, not reciprocal
-    {C(1, 0), 0.0, 0.0, C(1, 0)},                              // open on both ports
-    {0.0, 1.0, 1.0, 0.0},                                     // a through
-    {C(-0.9, 0.1), 0.0, 0.0, C(0.2, 0.2)},                    // two one-ports
+    {C(1, 0), 0.0, 0.0, C(1, 0)},                               // open on both ports
+    {0.0, 1.0, 1.0, 0.0},                                       // a through
+    {C(-0.9, 0.1), 0.0, 0.0, C(0.2, 0.2)},                      // two one-ports
 };
 
 TEST(ErrorModelArithmetic, CorrectionUndoesTheRawReading) {
   for (const sim::SMatrix& device : kDevices) {
     expectNear(sim::correctTwoPort(skewedTerms(), sim::rawReading(skewedTerms(), device)), device);
-    expectNear(sim::rawReading(sim::ErrorTerms::ideal(), device), device, 1e-15);  // the ideal analyser reads the device
+    expectNear(sim::rawReading(sim::ErrorTerms::ideal(), device), device,
+               1e-15);  // the ideal analyser reads the device
   }
   // A one-port device (no transmission) on port 1 or port 2: one-port correction alone restores it.
   const sim::SMatrix raw = sim::rawReading(skewedTerms(), kDevices[3]);
@@ -139,7 +140,8 @@ TEST(ErrorModel, TermsAlongASweepAreTheFormulasAtEachPoint) {
 const std::vector<Case> kCorrectionCases = {
     {"correction is on after *RST, with the factory calibration's 12 terms",
      {"SENS:CORR?", "SENS:CORR OFF;:SENS:CORR:STAT?", "*RST;:SENS:CORR?", "SENS:CORR:COLL:METH:DEF?"},
-     "1\n0\n1\n", "-221,\"Settings conflict;no calibration method defined\"\n"},
+     "1\n0\n1\n",
+     "-221,\"Settings conflict;no calibration method defined\"\n"},
     {"a method, its standards and SAVE; the query names what was defined",
      {"SENS:SWE:POIN 3", "SENS:CORR:COLL:METH:DEF 'Port 1',FOP,1", "SENS:CORR:COLL:METH:DEF?",
       "SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:ACQ:SEL SHOR,1", "SENS:CORR:COLL:SAVE:SEL",
@@ -184,18 +186,18 @@ const std::vector<Case> kCorrectionCases = {
      "-222,\"Data out of range;1 values for 2 points (re,im each)\"\n"
      "-109,\"Missing parameter;SENS:CORR:CDAT 'DIRECTIVITY',1,0\"\n"},
     {"a changed stimulus sets a user calibration aside until it is back; the factory one never is",
-     {"SENS:SWE:POIN 3", "SENS:CORR:COLL:METH:DEF 'a',REFL,1", "SENS:CORR:COLL:SEL OPEN,1",
-      "SENS:CORR:COLL:SAVE:SEL", "SENS:SWE:POIN 5", "SENS:CORR?;:STAT:QUES:COND?", "SENS:CORR ON",
-      "SENS:CORR:CDAT? 'REFLTRACK',1,0", "SENS:SWE:POIN 3", "SENS:CORR?;:STAT:QUES:COND?",
-      "SENS:SWE:POIN 5;:SENS:CORR OFF;:STAT:QUES:COND?", "*RST;:SENS:SWE:POIN 5;:SENS:CORR?"},
+     {"SENS:SWE:POIN 3", "SENS:CORR:COLL:METH:DEF 'a',REFL,1", "SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:SAVE:SEL",
+      "SENS:SWE:POIN 5", "SENS:CORR?;:STAT:QUES:COND?", "SENS:CORR ON", "SENS:CORR:CDAT? 'REFLTRACK',1,0",
+      "SENS:SWE:POIN 3", "SENS:CORR?;:STAT:QUES:COND?", "SENS:SWE:POIN 5;:SENS:CORR OFF;:STAT:QUES:COND?",
+      "*RST;:SENS:SWE:POIN 5;:SENS:CORR?"},
      "0;256\n1;0\n0\n1\n",
      "-221,\"Settings conflict;the calibration is for another stimulus\"\n"
      "-221,\"Settings conflict;the calibration is for another stimulus\"\n"},
     {"the calibration and the correction state are saved and recalled",
      {"SENS:SWE:POIN 3", "SENS:CORR:COLL:METH:DEF 'a',REFL,1", "SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:SAVE:SEL",
       "SENS:CORR OFF;*SAV 4;*RST", "*RCL 4;:SENS:CORR?", "SENS:CORR ON", "SENS:CORR:CDAT? 'SRCMATCH',2,0",
-      "MMEM:STOR:STAT 1,'cal.sta'", "*RST;:MMEM:LOAD:STAT 1,'cal.sta'", "SENS:CORR?",
-      "SENS:CORR:CDAT? 'SRCMATCH',2,0", "SENS:CORR:COLL:METH:DEF?"},
+      "MMEM:STOR:STAT 1,'cal.sta'", "*RST;:MMEM:LOAD:STAT 1,'cal.sta'", "SENS:CORR?", "SENS:CORR:CDAT? 'SRCMATCH',2,0",
+      "SENS:CORR:COLL:METH:DEF?"},
      "0\n1\n",
      "-221,\"Settings conflict;the calibration has no SRCMATCH for port 2\"\n"
      "-221,\"Settings conflict;the calibration has no SRCMATCH for port 2\"\n"
@@ -258,9 +260,9 @@ TEST(Correction, TermsAreWrittenAsBlocksInTheDataFormatAndByteOrder) {
 }
 
 TEST(Correction, AUserCalibrationFromIdealStandardsReadsEveryBuiltInDevice) {
-  for (sim::DeviceKind kind : {sim::DeviceKind::SeriesRlc, sim::DeviceKind::ParallelRlc, sim::DeviceKind::Open,
-                               sim::DeviceKind::Short, sim::DeviceKind::Match, sim::DeviceKind::Through,
-                               sim::DeviceKind::BandPass, sim::DeviceKind::StdThrough}) {
+  for (sim::DeviceKind kind :
+       {sim::DeviceKind::SeriesRlc, sim::DeviceKind::ParallelRlc, sim::DeviceKind::Open, sim::DeviceKind::Short,
+        sim::DeviceKind::Match, sim::DeviceKind::Through, sim::DeviceKind::BandPass, sim::DeviceKind::StdThrough}) {
     SCOPED_TRACE(static_cast<int>(kind));
     sim::SimConfig config;
     config.sweepTimeScale = 0;

@@ -72,8 +72,8 @@ TEST(Trigger, EachSourceStartsTheSweepItShould) {
   struct Case {
     const char* name;
     const char* setup;
-    const char* trigger;         // sent at t = 1 (nothing: "")
-    double opcAnswersAt;         // of a *OPC? sent at t = 0.5 after INIT at 0; kNever: not at all
+    const char* trigger;  // sent at t = 1 (nothing: "")
+    double opcAnswersAt;  // of a *OPC? sent at t = 0.5 after INIT at 0; kNever: not at all
     const char* errors;
   };
   const Case cases[] = {
@@ -113,11 +113,11 @@ TEST(Trigger, EachSourceStartsTheSweepItShould) {
 
 TEST(Trigger, TriggersWithNothingToStartAreIgnored) {
   Bench b;
-  b.at(0, "*TRG");                                        // IMMediate, continuous: nothing armed
-  b.at(0, "INIT:CONT OFF;:TRIG:SOUR BUS;*TRG");           // BUS, nothing armed
-  b.at(1, "INIT;*TRG;*TRG");                              // the second comes while sweeping
-  b.at(1, "INIT");                                        // still sweeping
-  b.at(2, "INIT;INIT");                                   // already armed
+  b.at(0, "*TRG");                               // IMMediate, continuous: nothing armed
+  b.at(0, "INIT:CONT OFF;:TRIG:SOUR BUS;*TRG");  // BUS, nothing armed
+  b.at(1, "INIT;*TRG;*TRG");                     // the second comes while sweeping
+  b.at(1, "INIT");                               // still sweeping
+  b.at(2, "INIT;INIT");                          // already armed
   EXPECT_EQ(b.at(3, "SYST:ERR:ALL?"),
             "-211,\"Trigger ignored;no sweep waits for a trigger\",-211,\"Trigger ignored;no sweep waits for a "
             "trigger\",-211,\"Trigger ignored;a sweep is running\",-213,\"Init ignored;a sweep is running\","
@@ -167,9 +167,9 @@ TEST(StatusSubsystem, OperationBitsFollowTheSweepIntoTheStatusByte) {
   b.at(0, "INIT");
   EXPECT_EQ(b.at(0.001, "STAT:OPER:COND?;;*STB?"), "32;0\n");  // armed; a waiting edge is not enabled
   b.at(1, "*TRG");
-  EXPECT_EQ(b.at(1.001, "STAT:OPER:COND?;;*STB?"), "8;0\n");   // the rise of bit 3 is filtered out
-  EXPECT_EQ(b.at(2, "STAT:OPER:COND?;;*STB?"), "0;192\n");      // its fall is latched: bit 7 and MSS
-  EXPECT_EQ(b.at(2, "STAT:OPER?"), "40\n");                     // 32 rose, 8 fell; reading clears
+  EXPECT_EQ(b.at(1.001, "STAT:OPER:COND?;;*STB?"), "8;0\n");  // the rise of bit 3 is filtered out
+  EXPECT_EQ(b.at(2, "STAT:OPER:COND?;;*STB?"), "0;192\n");    // its fall is latched: bit 7 and MSS
+  EXPECT_EQ(b.at(2, "STAT:OPER?"), "40\n");                   // 32 rose, 8 fell; reading clears
   EXPECT_EQ(b.at(2, "*STB?;:STAT:OPER:EVEN?"), "0;0\n");
   b.at(3, "INIT;*TRG");
   b.at(4, "*CLS");  // clears the events of both registers
@@ -212,12 +212,12 @@ TEST(SweepTime, AutoFollowsTheSettingsAndASetTimeIsKeptAboveTheShortest) {
   const Step steps[] = {
       {"SWE:TIME?;TIME:AUTO?", "0.01212;1\n"},
       {"SWE:TIME? MIN;:SWE:TIME? MAX", "0.01212;86400\n"},
-      {"SWE:TIME 2;:SWE:TIME?;TIME:AUTO?", "2;0\n"},        // setting a time turns AUTO off
-      {"SWE:TIME 1ms;:SWE:TIME?", "0.01212\n"},             // raised to the shortest
+      {"SWE:TIME 2;:SWE:TIME?;TIME:AUTO?", "2;0\n"},                // setting a time turns AUTO off
+      {"SWE:TIME 1ms;:SWE:TIME?", "0.01212\n"},                     // raised to the shortest
       {"SWE:TIME 500 MS;:SWE:POIN 10001;:SWE:TIME?", "1.20012\n"},  // the shortest grew past it
       {"SWE:POIN 101;:SWE:TIME?", "0.5\n"},
       {"SWE:TIME:AUTO ON;:SWE:TIME?", "0.01212\n"},
-      {"SWE:TIME:AUTO OFF;:SWE:TIME?", "0.01212\n"},       // AUTO off keeps the time
+      {"SWE:TIME:AUTO OFF;:SWE:TIME?", "0.01212\n"},  // AUTO off keeps the time
       {"SWE:TIME 3;*RST;:SWE:TIME:AUTO?", "1\n"},
   };
   for (const Step& s : steps) EXPECT_EQ(b.at(0, s.line), s.replies) << s.line;

@@ -60,8 +60,7 @@ TEST(BuiltInDevices, TheBandPassFilterPassesItsBandAndStopsTheRest) {
   };
   const Case cases[] = {
       {10e9, -1.0, -0.1},  // centre: the resonators' loss, nothing else
-      {9.3e9, -2.0, -0.1}, {10.7e9, -2.0, -0.1},
-      {5e9, -200, -60},    {20e9, -200, -60},  // an octave away
+      {9.3e9, -2.0, -0.1}, {10.7e9, -2.0, -0.1}, {5e9, -200, -60}, {20e9, -200, -60},  // an octave away
       {1e9, -300, -100},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,7 @@ TEST(TraceFormats, EachFormatShowsThePointsAsAnAnalyserDoes) {
   const Case cases[] = {
       {DisplayFormat::LogMagnitude, {db, db, db, db, -200}},  // a zero shows the floor, not -inf
       {DisplayFormat::LinearMagnitude, {0.5, 0.5, 0.5, 0.5, 0}},
-      {DisplayFormat::Phase, {0, 90, 180, 180, 0}},            // -180 is shown as +180
+      {DisplayFormat::Phase, {0, 90, 180, 180, 0}},             // -180 is shown as +180
       {DisplayFormat::UnwrappedPhase, {0, 90, 180, 180, 360}},  // as numpy.unwrap has it
       {DisplayFormat::Real, {0.5, 0, -0.5, -0.5, 0}},
       {DisplayFormat::Imaginary, {0, 0.5, 0, -1e-300, 0}},
@@ -85,7 +85,7 @@ TEST(Averaging, FoldingManySweepsEqualsFoldingThemOneByOne) {
     int in, count;
     long long m;
   };
-  const Case cases[] = {{0, 1, 1}, {0, 1, 50}, {0, 16, 1}, {0, 16, 16}, {0, 16, 40},
+  const Case cases[] = {{0, 1, 1},  {0, 1, 50},  {0, 16, 1},    {0, 16, 16},  {0, 16, 40},
                         {5, 16, 3}, {16, 16, 1}, {16, 16, 100}, {3, 4, 1000}, {0, 10000, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.in << " in, count " << c.count << ", " << c.m << " sweeps");
@@ -168,8 +168,16 @@ TEST(DisplayFormats, EachTraceKeepsItsOwnAndFdataFollowsIt) {
     const char* format;
     size_t values;
   };
-  for (const Case c : {Case{"MLOG", 3}, {"MLINear", 3}, {"PHASe", 3}, {"UPH", 3}, {"REAL", 3}, {"IMAG", 3},
-                       {"SWR", 3}, {"SMITh", 6}, {"POL", 6}, {"GDELay", 3}}) {
+  for (const Case c : {Case{"MLOG", 3},
+                       {"MLINear", 3},
+                       {"PHASe", 3},
+                       {"UPH", 3},
+                       {"REAL", 3},
+                       {"IMAG", 3},
+                       {"SWR", 3},
+                       {"SMITh", 6},
+                       {"POL", 6},
+                       {"GDELay", 3}}) {
     SCOPED_TRACE(c.format);
     inst.execute(std::string("CALC:FORM ") + c.format);
     const std::vector<double> fdata = asciiValues(inst.execute("CALC:DATA? FDATA"));

@@ -6,9 +6,9 @@
 
 #include "rpc/record_marking.h"
 #include "rpc/rpc_message.h"
+#include "rpc/vxi11_protocol.h"
 #include "rpc/xdr.h"
 #include "vxi11/portmapper.h"
-#include "rpc/vxi11_protocol.h"
 
 namespace {
 
@@ -121,10 +121,10 @@ TEST(RpcCall, OnlyTheCredentialFlavoursOfVxi11ClientsAreTaken) {
     std::uint32_t flavour;
     rpc::CallHeader header;
   };
-  for (const Case c : {Case{0, rpc::CallHeader::Call},           // AUTH_NONE
-                       {1, rpc::CallHeader::Call},                 // AUTH_SYS
-                       {3, rpc::CallHeader::BadCredential},        // AUTH_DH
-                       {6, rpc::CallHeader::BadCredential},        // RPCSEC_GSS
+  for (const Case c : {Case{0, rpc::CallHeader::Call},       // AUTH_NONE
+                       {1, rpc::CallHeader::Call},           // AUTH_SYS
+                       {3, rpc::CallHeader::BadCredential},  // AUTH_DH
+                       {6, rpc::CallHeader::BadCredential},  // RPCSEC_GSS
                        {0x7FFFFFFF, rpc::CallHeader::BadCredential}}) {
     SCOPED_TRACE(c.flavour);
     rpc::RpcCall call;

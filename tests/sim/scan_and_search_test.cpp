@@ -21,13 +21,10 @@ TEST(HeaderMatch, SuffixesAreGivenPerNumberedNodeAndBoundedWhereThePatternSaysSo
     std::vector<int> suffixes;
   };
   const Case cases[] = {
-      {"CALC:MARK:X", sim::Match::Yes, {-1, -1, -1}},
-      {"SENS3:CALC2:MARK10:X", sim::Match::Yes, {3, 2, 10}},
+      {"CALC:MARK:X", sim::Match::Yes, {-1, -1, -1}},     {"SENS3:CALC2:MARK10:X", sim::Match::Yes, {3, 2, 10}},
       {"CALC999:MARK1:X", sim::Match::Yes, {-1, 999, 1}},  // a channel number: the command layer checks it
-      {"CALC:MARK11:X", sim::Match::BadSuffix, {}},
-      {"CALC:MARK0:X", sim::Match::BadSuffix, {}},
-      {"CALC:MARK:X2", sim::Match::BadSuffix, {}},
-      {"CALC:MARK", sim::Match::No, {}},
+      {"CALC:MARK11:X", sim::Match::BadSuffix, {}},       {"CALC:MARK0:X", sim::Match::BadSuffix, {}},
+      {"CALC:MARK:X2", sim::Match::BadSuffix, {}},        {"CALC:MARK", sim::Match::No, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
@@ -47,8 +44,9 @@ struct Fed {
 
 void feed(sim::LineAssembler& a, Fed& out, const std::string& bytes, size_t piece = 7) {
   for (size_t i = 0; i < bytes.size(); i += piece)
-    a.feed(std::string_view(bytes).substr(i, piece), [&](std::string l) { out.lines.push_back(std::move(l)); },
-           [&] { ++out.overlong; });
+    a.feed(
+        std::string_view(bytes).substr(i, piece), [&](std::string l) { out.lines.push_back(std::move(l)); },
+        [&] { ++out.overlong; });
 }
 
 TEST(LineAssembler, ABlockIsDataAndOnlyAnUploadMayPassTheLineLimit) {
@@ -72,9 +70,15 @@ TEST(LineAssembler, ABlockIsDataAndOnlyAnUploadMayPassTheLineLimit) {
     const char* header;
     bool upload;
   } headers[] = {
-      {"mmem:data 'f',", true},         {" :MMEMORY:DATA 'f',", true},     {"SENS:CORR:CDAT 'ISOLATION',1,2,", true},
-      {"sense12:correction:cdata 'x',", true}, {"CORR:CDATA 'x',", true}, {"SYST:ERR ", false},
-      {"*IDN?;MMEM:DATA 'f',", false},  {"SENS:CORR:CDATX 'x',", false},   {"SENS1X:CORR:CDAT 'x',", false},
+      {"mmem:data 'f',", true},
+      {" :MMEMORY:DATA 'f',", true},
+      {"SENS:CORR:CDAT 'ISOLATION',1,2,", true},
+      {"sense12:correction:cdata 'x',", true},
+      {"CORR:CDATA 'x',", true},
+      {"SYST:ERR ", false},
+      {"*IDN?;MMEM:DATA 'f',", false},
+      {"SENS:CORR:CDATX 'x',", false},
+      {"SENS1X:CORR:CDAT 'x',", false},
       {"CORR1:SENS:CDAT 'x',", false},
   };
   for (const auto& h : headers) {

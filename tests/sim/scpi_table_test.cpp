@@ -102,7 +102,9 @@ const std::vector<Case> kCases = {
      "-113,\"Undefined header;FOO:BAR 1\"\n-114,\"Header suffix out of range;SENS2:FREQ:STAR 1GHz (no channel 2)\"\n"
      "-113,\"Undefined header;INIT:IMM?\"\n-113,\"Undefined header;*XYZ\"\n"
      "-113,\"Undefined header;SYST:ERR:COUN 3\"\n"},
-    {"syntax errors drop the rest of the line", {"SENS:FREQ:STAR 1GHz;SW$E:POIN 5;SWE:POIN 7", "SWE:POIN?"}, "201\n",
+    {"syntax errors drop the rest of the line",
+     {"SENS:FREQ:STAR 1GHz;SW$E:POIN 5;SWE:POIN 7", "SWE:POIN?"},
+     "201\n",
      "-102,\"Syntax error;SW$E:POIN 5\"\n"},
     {"a faulty unit is reported after the units before it have run",
      {"SENS:FREQ:STAR 2GHz;:CALC:PAR:SEL 'x", "FREQ:STAR?"},
@@ -114,20 +116,23 @@ const std::vector<Case> kCases = {
      "-104,\"Data type error;#13a'b\"\n-102,\"Syntax error;block shorter than its header says: CALC:PAR:SEL #15ab;c\"\n"
      "-104,\"Data type error;#0;*IDN?\"\n"},
     {"VT, FF and other control bytes are white space", {"\vSWE:POIN\f11\v", "\fSWE:POIN?\t"}, "11\n", ""},
-    {"traces", {"CALC:PAR:DEL:ALL", "CALC:PAR:CAT?", "CALC:PAR:DEF \"a\",S21", "CALC:PAR:DEF \"a\",S11",
-                "CALC:PAR:SEL \"b\"", "CALC:DATA? SDATA", "CALC:PAR:DEF 'b',S99"},
+    {"traces",
+     {"CALC:PAR:DEL:ALL", "CALC:PAR:CAT?", "CALC:PAR:DEF \"a\",S21", "CALC:PAR:DEF \"a\",S11", "CALC:PAR:SEL \"b\"",
+      "CALC:DATA? SDATA", "CALC:PAR:DEF 'b',S99"},
      "\"\"\n",
      "-221,\"Settings conflict;trace a exists\"\n-224,\"Illegal parameter value;no trace b\"\n"
      "-221,\"Settings conflict;no trace selected\"\n-224,\"Illegal parameter value;S99\"\n"},
     {"the selected trace, deleting one, and the display",
      {"CALC:PAR:SEL?", "CALC:PAR:DEF 'b',S21", "CALC:PAR:SEL 'b'", "CALC:PAR:SEL?", "CALC:PAR:DEL 'Trc1'",
-      "CALC:PAR:CAT?", "CALC:PAR:DEL 'b'", "CALC:PAR:SEL?;CAT?", "CALC:PAR:DEL 'zz'", "CALC:PAR:DEL",
-      "DISP:ENAB?", "DISP:ENAB OFF", "DISP:ENAB?", "*RST", "DISP:ENAB?;:CALC:PAR:SEL?"},
+      "CALC:PAR:CAT?", "CALC:PAR:DEL 'b'", "CALC:PAR:SEL?;CAT?", "CALC:PAR:DEL 'zz'", "CALC:PAR:DEL", "DISP:ENAB?",
+      "DISP:ENAB OFF", "DISP:ENAB?", "*RST", "DISP:ENAB?;:CALC:PAR:SEL?"},
      "\"Trc1\"\n\"b\"\n\"b,S21\"\n\"\";\"\"\n1\n0\n1;\"Trc1\"\n",
      "-224,\"Illegal parameter value;no trace zz\"\n-109,\"Missing parameter;CALC:PAR:DEL\"\n"},
     {"single sweep needs continuous off", {"INIT"}, "", "-213,\"Init ignored;continuous sweep is on\"\n"},
     {"error count and clear", {"FOO", "BAR", "SYST:ERR:COUN?", "*CLS", "SYST:ERR:COUN?"}, "2\n0\n", ""},
-    {"event status register", {"FOO", "*ESR?", "*ESR?", "*OPC", "*ESR?"}, "32\n0\n1\n",
+    {"event status register",
+     {"FOO", "*ESR?", "*ESR?", "*OPC", "*ESR?"},
+     "32\n0\n1\n",
      "-113,\"Undefined header;FOO\"\n"},
 };
 
@@ -221,7 +226,7 @@ TEST(ScpiTable, SweepTimeAbortAndSettingChangesEndTheWaitForCompletion) {
   sim::Instrument inst(config);
   inst.execute("*RST;:INIT:CONT OFF;:SWE:POIN 101;:BAND 10kHz");
   EXPECT_EQ(inst.execute("SWE:TIME?"), "0.01212\n");  // 101 x (1/10 kHz + 20 us)
-  inst.execute("SWE:POIN 10001;:BAND 10Hz");            // 1000.2 s
+  inst.execute("SWE:POIN 10001;:BAND 10Hz");          // 1000.2 s
   struct Case {
     const char* name;
     const char* interrupt;  // sent on another connection while the first waits
@@ -304,10 +309,9 @@ TEST(SimFaults, EachFaultShapesItsReply) {
     bool closes;
   };
   const Case cases[] = {
-      {"none", 0, "#41616", false},         {"no-data", 0, "", false},
-      {"indefinite-block", 0, "#0", false}, {"zero-length", 0, "#10\n", false},
-      {"short-block", 0, "#3800", false},   {"cut-block", 0, "#41616", true},
-      {"trickle", 0, "#41616", false},      {"bad-header", 0, "9.", false},
+      {"none", 0, "#41616", false},       {"no-data", 0, "", false},          {"indefinite-block", 0, "#0", false},
+      {"zero-length", 0, "#10\n", false}, {"short-block", 0, "#3800", false}, {"cut-block", 0, "#41616", true},
+      {"trickle", 0, "#41616", false},    {"bad-header", 0, "9.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
-#include <string>
 
 #include "loopback_server.h"
 #include "simulator.h"
@@ -302,8 +302,9 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
     for (int i = 0; i < 100; ++i) {
       int fd = connectLoopback(sim.port());
       // 100,001 points: 1.6 MB a reply, three replies each, never read.
-      sendBytes(fd, "SWE:POIN 100001;:FORM REAL,64;:CALC:PAR:SEL 'Trc1'\n"
-                    "CALC:DATA? SDATA\nCALC:DATA? SDATA\nCALC:DATA? SDATA\n");
+      sendBytes(fd,
+                "SWE:POIN 100001;:FORM REAL,64;:CALC:PAR:SEL 'Trc1'\n"
+                "CALC:DATA? SDATA\nCALC:DATA? SDATA\nCALC:DATA? SDATA\n");
       greedy.push_back(fd);
     }
   });

@@ -160,8 +160,8 @@ TEST(SimVxi11, OverUdpThePortmapperAnswersOnlyGetportAndNeverWithMoreThanCame) {
   const auto null = askUdp(0, "");
   EXPECT_FALSE(null.second.empty());
   EXPECT_LE(null.second.size(), null.first);
-  EXPECT_EQ(askUdp(4, "").second, "");                        // DUMP: a larger reply than the call
-  EXPECT_EQ(askUdp(1, words({1, 1, 6, 99})).second, "");      // SET: not over UDP
+  EXPECT_EQ(askUdp(4, "").second, "");                    // DUMP: a larger reply than the call
+  EXPECT_EQ(askUdp(1, words({1, 1, 6, 99})).second, "");  // SET: not over UDP
   net::closeSocket(udp);
 }
 
@@ -170,8 +170,7 @@ TEST(SimVxi11, CallsWithACredentialFlavourItDoesNotTakeAreDenied) {
   Fd fd = connectLoopback(v.corePort());
   for (const std::uint32_t flavour : {6u, 3u, 400u}) {  // RPCSEC_GSS, AUTH_DH, unknown
     SCOPED_TRACE(flavour);
-    sendBytes(fd, rpc::frameRecord(words({5, 0, 2, kCoreProgram, 1, 10, flavour, 0, 0, 0, 1, 0, 0}) +
-                                         opaque("inst0")));
+    sendBytes(fd, rpc::frameRecord(words({5, 0, 2, kCoreProgram, 1, 10, flavour, 0, 0, 0, 1, 0, 0}) + opaque("inst0")));
     // MSG_DENIED, AUTH_ERROR, AUTH_REJECTEDCRED: and the connection serves on.
     EXPECT_EQ(readReply(fd), words({5, 1, 1, 1, 2}));
   }

@@ -110,8 +110,7 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
       {"stop below start", replaced("2718281828.459045", "100000"), "out of range: 100000"},
       {"not finite", replaced("-12.345678901234567", "nan"), "not a number: nan"},
       {"CR LF", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\r\n"), "line 1: not a whole number"},
-      {"a calibration point missing", replaced("\n" + firstCalpoint(good), ""),
-       "calibration points missing"},
+      {"a calibration point missing", replaced("\n" + firstCalpoint(good), ""), "calibration points missing"},
       {"a calibration point too many", replaced(firstCalpoint(good), firstCalpoint(good) + "\n" + firstCalpoint(good)),
        "more calibration points than the stimulus"},
       {"a calibration term not finite", replaced("\ncalpoint 0 ", "\ncalpoint inf "), "not a number: inf"},
@@ -139,7 +138,8 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   std::vector<sim::TouchstonePoint> points;
   for (int i = 0; i < 5; ++i) {
     const double f = 1e8 + i * 2.9975e9 / 3;
-    const sim::SMatrix s = {{{0.1 * i, -1.0 / 3}, {std::sqrt(0.5), 1e-17}, {-0.0, 0.25}, {0.9999999999999999, -i / 7.0}}};
+    const sim::SMatrix s = {
+        {{0.1 * i, -1.0 / 3}, {std::sqrt(0.5), 1e-17}, {-0.0, 0.25}, {0.9999999999999999, -i / 7.0}}};
     points.push_back({f, s});
   }
   for (int ports : {1, 2}) {
@@ -162,12 +162,12 @@ TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
   for (const char* ok : {"a", "trace 1.s2p", "cal-2026_12.sta", "a.b.c", "Ünïcode.txt", "comma,name", "CONSOLE"})
     EXPECT_FALSE(sim::fileNameProblem(ok)) << ok;
   EXPECT_FALSE(sim::fileNameProblem(longest));
-  for (std::string bad : {std::string(""), longest + "a", std::string("../a"), std::string("a/b"), std::string("a\\b"),
-                          std::string("C:a"), std::string("a:stream"), std::string(".."), std::string("a..b"),
-                          std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"), std::string(".hidden"),
-                          std::string("CON"), std::string("nul.txt"), std::string("com1"), std::string("LPT9.x"),
-                          std::string("a."), std::string("a "), std::string("a*"), std::string("a?"),
-                          std::string("<a>"), std::string("a|b"), std::string("\"a\"")})
+  for (std::string bad : {std::string(""),        longest + "a",       std::string("../a"),      std::string("a/b"),
+                          std::string("a\\b"),    std::string("C:a"),  std::string("a:stream"),  std::string(".."),
+                          std::string("a..b"),    std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"),
+                          std::string(".hidden"), std::string("CON"),  std::string("nul.txt"),   std::string("com1"),
+                          std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
+                          std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
     EXPECT_TRUE(sim::fileNameProblem(bad)) << bad;
 }
 
@@ -194,9 +194,9 @@ TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
 namespace fs = std::filesystem;
 
 struct TempDir {
-  fs::path path = fs::temp_directory_path() /
-                  ("vnasim-store-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::path path =
+      fs::temp_directory_path() / ("vnasim-store-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
+                                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
 };

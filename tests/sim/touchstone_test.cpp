@@ -18,8 +18,8 @@ TEST(Touchstone, ReadsUnitsFormatsCommentsAndTwoPortFiles) {
     const char* name;
     const char* text;
     int ports;
-    double f1Hz;          // the second point's frequency
-    double re1, im1;      // and its S11
+    double f1Hz;      // the second point's frequency
+    double re1, im1;  // and its S11
   };
   const double c45 = std::sqrt(0.5);
   const Case cases[] = {
@@ -80,9 +80,10 @@ TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
 
 TEST(Touchstone, TwoPortFilesGiveAllFourParametersInTheFormatsOrder) {
   // S11 S21 S12 S22 per line, here all different, so that a swap shows.
-  const char* text = "# MHz S RI R 50\n"
-                     "100 0.1 0.0 0.2 0.0 0.3 0.0 0.4 0.0\n"
-                     "300 0.5 0.1 0.6 0.2 0.7 0.3 0.8 0.4\n";
+  const char* text =
+      "# MHz S RI R 50\n"
+      "100 0.1 0.0 0.2 0.0 0.3 0.0 0.4 0.0\n"
+      "300 0.5 0.1 0.6 0.2 0.7 0.3 0.8 0.4\n";
   std::vector<TouchstonePoint> points;
   std::string error;
   ASSERT_TRUE(sim::parseTouchstone(text, 2, points, error)) << error;
@@ -103,15 +104,15 @@ TEST(Touchstone, TwoPortFilesGiveAllFourParametersInTheFormatsOrder) {
 }
 
 TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
-  sim::TouchstoneDevice dut({{1e9, sim::onePort({0.2, -0.4})}, {2e9, sim::onePort({0.6, 0.0})},
-                             {4e9, sim::onePort({-0.6, 0.8})}});
+  sim::TouchstoneDevice dut(
+      {{1e9, sim::onePort({0.2, -0.4})}, {2e9, sim::onePort({0.6, 0.0})}, {4e9, sim::onePort({-0.6, 0.8})}});
   struct Case {
     double f, re, im;
   };
   const Case cases[] = {
-      {1e9, 0.2, -0.4}, {1.25e9, 0.3, -0.3}, {2e9, 0.6, 0.0}, {3e9, 0.0, 0.4},
-      {0.5e9, 0.2, -0.4},  // below the file: its first point
-      {9e9, -0.6, 0.8},    // above: its last
+      {1e9, 0.2, -0.4}, {1.25e9, 0.3, -0.3}, {2e9, 0.6, 0.0},
+      {3e9, 0.0, 0.4},  {0.5e9, 0.2, -0.4},  // below the file: its first point
+      {9e9, -0.6, 0.8},                      // above: its last
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.f);

@@ -7,9 +7,9 @@
 
 #include "instrument/instrument.h"
 #include "rpc/rpc_message.h"
+#include "rpc/vxi11_protocol.h"
 #include "rpc/xdr.h"
 #include "vxi11/core_channel.h"
-#include "rpc/vxi11_protocol.h"
 
 namespace {
 
@@ -231,8 +231,8 @@ TEST(Vxi11Messages, TheStatusBytePolledFollowsASweepThatEndsWithoutACommand) {
     const char* setup;
     int bits;
   };
-  for (const Case c : {Case{"*ESE 1;*SRE 32;:INIT;*OPC", 32 | 64},
-                       {"STAT:OPER:PTR 0;NTR 8;ENAB 8;*SRE 128;:INIT", 128 | 64}}) {
+  for (const Case c :
+       {Case{"*ESE 1;*SRE 32;:INIT;*OPC", 32 | 64}, {"STAT:OPER:PTR 0;NTR 8;ENAB 8;*SRE 128;:INIT", 128 | 64}}) {
     SCOPED_TRACE(c.setup);
     Bench b(1);
     const std::int32_t lid = b.link(1);
@@ -289,9 +289,10 @@ TEST(Vxi11Abort, EndsAWaitingReadOrLockWait) {
   Bench b;
   const std::int32_t lid = b.link(1);
   auto abort = [&](std::int32_t target) {
-    return decode(CallResult{CallResult::Reply, b.core.abortCall(rpc::RpcCall{b.xid++, kAbortProgram, 1, kDeviceAbort,
-                                                                               xdr(target)}), false, 0},
-                  kDeviceAbort);
+    return decode(
+        CallResult{CallResult::Reply,
+                   b.core.abortCall(rpc::RpcCall{b.xid++, kAbortProgram, 1, kDeviceAbort, xdr(target)}), false, 0},
+        kDeviceAbort);
   };
   EXPECT_EQ(b.read(1, lid, 1000, 60000).kind, CallResult::Wait);
   EXPECT_EQ(abort(lid).error, kNoError);

@@ -189,7 +189,7 @@ bool Process::waitFor(const std::string& needle, int timeoutMs) {
   while (output_.find(needle) == std::string::npos) {
     long long left = end - nowMs();
     if (left <= 0) return false;
-    if (!readSome(static_cast<int>(left)) && !running() ) {
+    if (!readSome(static_cast<int>(left)) && !running()) {
       // The program has ended: take what is left, then decide.
       while (readSome(0)) {
       }

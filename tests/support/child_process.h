@@ -16,7 +16,7 @@ struct ExitStatus {
 };
 
 std::string binaryPath(const std::string& name);  // build/bin/<name>, or its emulated build
-bool runsEmulated(const std::string& name);      // the program runs under qemu-user or wine
+bool runsEmulated(const std::string& name);       // the program runs under qemu-user or wine
 // A program's text with CR LF line ends (a Windows program's) turned into LF.
 std::string withLfLineEnds(std::string text);
 
@@ -36,10 +36,10 @@ class Process {
   void drain(int timeoutMs);
   const std::string& output() const { return output_; }
   const std::string& errors() const { return errors_; }
-  void type(const std::string& keys);          // into the terminal
-  ExitStatus wait(int timeoutMs);              // kills with SIGKILL at the deadline
+  void type(const std::string& keys);  // into the terminal
+  ExitStatus wait(int timeoutMs);      // kills with SIGKILL at the deadline
   bool running();
-  termios terminalSettings() const;            // of the pty, also after the program ended
+  termios terminalSettings() const;  // of the pty, also after the program ended
   // Sets the pty's mode as another program on the same terminal would (a pager, a shell).
   void setTerminalSettings(const termios& t);
   // Waits until the process is stopped (by SIGSTOP, SIGTSTP, ...); false at the deadline.

@@ -50,7 +50,8 @@ class WindowsSimulator {
   explicit WindowsSimulator(std::vector<std::string> args) {
     args.insert(args.begin(), {windowsBinary("vnasim"), "--port", std::to_string(kAnalyserPort), "--no-vxi11"});
     proc_ = std::make_unique<Process>(wine(), args, Process::Terminal::None);
-    if (!proc_->waitFor("listening on", 10000)) throw std::runtime_error("vnasim.exe did not start: " + proc_->output());
+    if (!proc_->waitFor("listening on", 10000))
+      throw std::runtime_error("vnasim.exe did not start: " + proc_->output());
   }
 
  private:
@@ -174,7 +175,8 @@ TEST(WindowsClient, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
 
 TEST(WindowsSimulator, CtrlCStopsItCleanly) {
   // The pseudo-terminal is its console; its output goes to a pipe, unrendered.
-  Process sim(wine(), {windowsBinary("vnasim"), "--port", "0", "--no-vxi11"}, Process::Terminal::Pty, Process::Stdout::Pipe);
+  Process sim(wine(), {windowsBinary("vnasim"), "--port", "0", "--no-vxi11"}, Process::Terminal::Pty,
+              Process::Stdout::Pipe);
   ASSERT_TRUE(sim.waitFor("listening on", 10000)) << sim.output();
   sim.type("\x03");
   ASSERT_TRUE(sim.waitFor("vnasim: stopped", 5000)) << sim.output();
