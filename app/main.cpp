@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   char description[kDescBufferSize] = {};
   alignas(ComplexPoint) unsigned char trace[kTraceBufferSize] = {};
 
+  // Stored and overwritten unexamined: a failed resource manager shows as viOpen's status.
   lastStatus = viOpenDefaultRM(&resourceManager);
   lastStatus = viOpen(resourceManager, kResource, VI_EXCLUSIVE_LOCK, kLockWaitMs, &analyser);
   if (lastStatus != VI_SUCCESS) {
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
   flushText(console);
   waitForKey();
 
+  // The closing statuses are not examined, as the set-up's are not: nothing is left to do about them.
   lastStatus = viClose(analyser);
   viClose(resourceManager);
   return finish(console, kExitComplete);

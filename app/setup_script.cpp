@@ -28,7 +28,12 @@ bool replyWasCut(const QueryReply& r, const char (&reply)[kReplyBufferSize]) {
 
 }  // namespace
 
+// Each command's status lands in lastStatus and is overwritten, unexamined, by the next one: on
+// purpose. A set-up command that fails shows in the error-queue entry printed below; only that query,
+// the completion query and the block read decide what happens next.
 void runSetupScript(ViSession vi, ViStatus& lastStatus, char (&reply)[kReplyBufferSize], std::FILE* console) {
+  // The two common commands end in CR LF, every other command in LF alone. Deliberate: analysers
+  // take either, and the client's dialogue is fixed byte for byte (its tests check every byte).
   lastStatus = viPrintf(vi, "*RST\r\n");
   lastStatus = viPrintf(vi, "*CLS\r\n");
   lastStatus = viPrintf(vi, ":CALCulate:PARameter:DELete:ALL\n");
