@@ -56,7 +56,9 @@ TEST(ClientRun, SendsTheDialogueAndPrintsTheListingByteForByte) {
   EXPECT_EQ(analyser.received(), kSetupCommands + kSweepCommands + kDataCommands);
   EXPECT_EQ((kSetupCommands + kSweepCommands + kDataCommands).size(), 372u);
 
-  // Then it waits for a key, with no prompt, and ends with status 0 once it has one.
+  // Then it waits for a key, with no prompt, and ends with status 0 once it has one. The sleep
+  // gives a prompt or an early end the time to show.
+  ASSERT_TRUE(waitForTheKeyWait(*client));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(client->running());
   client->type("x");

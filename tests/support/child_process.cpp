@@ -184,16 +184,17 @@ bool Process::readSome(int timeoutMs) {
   return any;
 }
 
-bool Process::waitFor(const std::string& needle, int timeoutMs) {
+bool Process::waitFor(const std::string& needle, int timeoutMs, Stream in) {
+  const std::string& text = in == Stream::Output ? output_ : errors_;
   long long end = nowMs() + timeoutMs;
-  while (output_.find(needle) == std::string::npos) {
+  while (text.find(needle) == std::string::npos) {
     long long left = end - nowMs();
     if (left <= 0) return false;
     if (!readSome(static_cast<int>(left)) && !running()) {
       // The program has ended: take what is left, then decide.
       while (readSome(0)) {
       }
-      return output_.find(needle) != std::string::npos;
+      return text.find(needle) != std::string::npos;
     }
   }
   return true;

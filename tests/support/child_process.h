@@ -24,14 +24,15 @@ class Process {
  public:
   enum class Terminal { Pty, None };
   enum class Stdout { Terminal, Pipe };
+  enum class Stream { Output, Errors };  // what the program writes: terminal or pipe, or stderr's pipe
   Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal,
           Stdout out = Stdout::Terminal);
   ~Process();  // kills the process if it still runs
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Reads what the program writes (terminal or pipe) until needle shows up; false on timeout.
-  bool waitFor(const std::string& needle, int timeoutMs);
+  // Reads what the program writes until needle shows up in the stream; false on timeout.
+  bool waitFor(const std::string& needle, int timeoutMs, Stream in = Stream::Output);
   // Reads until the output side closes or timeoutMs passes.
   void drain(int timeoutMs);
   const std::string& output() const { return output_; }
