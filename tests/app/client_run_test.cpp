@@ -36,7 +36,7 @@ TEST(ClientRun, HelpAndVersionAnswerWithoutTheAnalyserOrTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     Process client(binaryPath("s11sweep"), {c.arg}, Process::Terminal::Pty);
-    const termios before = client.terminalSettings();
+    const termios before = client.terminalSettingsAtStart();
     ExitStatus st = client.wait(3000);
     EXPECT_TRUE(st.exited);
     EXPECT_EQ(st.code, 0);

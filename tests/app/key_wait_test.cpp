@@ -16,7 +16,7 @@ namespace {
 struct WaitingClient {
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   std::unique_ptr<Process> client = startClient();
-  termios before = client->terminalSettings();
+  termios before = client->terminalSettingsAtStart();
   WaitingClient() {
     EXPECT_TRUE(waitForListingEnd(*client)) << client->output();
     EXPECT_TRUE(waitForTheKeyWait(*client));
@@ -46,7 +46,7 @@ TEST(KeyWait, APagerOnTheSameTerminalIsFollowedAndTheTerminalLeftAsItLeftIt) {
   // cooked mode when the user quits it, during the wait.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   auto client = startClient();
-  const termios cooked = client->terminalSettings();
+  const termios cooked = client->terminalSettingsAtStart();
   client->setTerminalSettings(pagerMode(cooked));
   ASSERT_TRUE(waitForListingEnd(*client)) << client->output();
   ASSERT_TRUE(waitForTheKeyWait(*client));
@@ -76,7 +76,7 @@ TEST(KeyWait, StoppedAndContinuedItWaitsForOneKeyAgain) {
                   {"--norc", "-c", "set -m; \"$0\" & echo \"job:$!:\"; fg %1; echo stopped; read -r _; fg %1",
                    binaryPath("s11sweep")},
                   Process::Terminal::Pty);
-    const termios before = shell.terminalSettings();
+    const termios before = shell.terminalSettingsAtStart();
     ASSERT_TRUE(waitForListingEnd(shell)) << shell.output();
     ASSERT_TRUE(waitForTheKeyWait(shell));
     const size_t at = shell.output().find("job:");
@@ -104,7 +104,7 @@ TEST(KeyWait, WithoutAControllingTerminalItWaitsOnStandardInput) {
   // A session of its own: /dev/tty cannot be opened, but standard input is the terminal.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   Process client("/usr/bin/setsid", {"--wait", binaryPath("s11sweep")}, Process::Terminal::Pty);
-  const termios before = client.terminalSettings();
+  const termios before = client.terminalSettingsAtStart();
   ASSERT_TRUE(waitForListingEnd(client)) << client.output();
   EXPECT_TRUE(waitForTheKeyWait(client));
   EXPECT_TRUE(client.running());
@@ -176,7 +176,7 @@ TEST(KeyWait, ASignalIgnoredAtStartStaysIgnored) {
   // As under nohup: a hang-up during the wait does not end the run; a key does.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   Process client("/bin/sh", {"-c", "trap '' HUP; exec \"$0\"", binaryPath("s11sweep")}, Process::Terminal::Pty);
-  termios before = client.terminalSettings();
+  termios before = client.terminalSettingsAtStart();
   ASSERT_TRUE(waitForListingEnd(client)) << client.output();
   ASSERT_TRUE(waitForTheKeyWait(client));
   client.sendSignal(SIGHUP);

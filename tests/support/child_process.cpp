@@ -106,6 +106,7 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     tcgetattr(slave_, &t);
     t.c_oflag &= static_cast<tcflag_t>(~OPOST);
     tcsetattr(slave_, TCSANOW, &t);
+    tcgetattr(slave_, &atStart_);
   }
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};

@@ -41,6 +41,9 @@ class Process {
   ExitStatus wait(int timeoutMs);      // kills with SIGKILL at the deadline
   bool running();
   termios terminalSettings() const;  // of the pty, also after the program ended
+  // The pty's settings as the program found them: read after the start, they may already be the
+  // program's own.
+  const termios& terminalSettingsAtStart() const { return atStart_; }
   // Sets the pty's mode as another program on the same terminal would (a pager, a shell).
   void setTerminalSettings(const termios& t);
   // Waits until the process is stopped (by SIGSTOP, SIGTSTP, ...); false at the deadline.
@@ -57,6 +60,7 @@ class Process {
   int slave_ = -1;  // held open by the test so the terminal outlives the program
   int outFd_ = -1;  // where output is read from: pty master or pipe
   int errFd_ = -1;
+  termios atStart_{};
   std::string output_;
   std::string errors_;
   bool reaped_ = false;
