@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 echo "s11sweep demo: builds s11sweep and the simulated analyser vnasim into build/bin, starts"
 echo "vnasim on port 8888 and measures it with s11sweep. The first run installs missing build tools"
 echo "(as root) and compiles for about one to three minutes; later runs take seconds."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --build  # the build tools alone: the demo runs no tests
 cmake --preset default >/dev/null
 # Only the two programs (not the test suite), with ninja's progress line.
 cmake --build --preset default --target s11sweep vnasim

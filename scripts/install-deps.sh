@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Makes sure the build tools and test dependencies are on this machine. As root it installs what
-# is missing from Debian's packages; otherwise it names the packages to install.
-# Extra package names may be given as arguments (the benchmark and fuzz scripts add theirs).
+# Makes sure the Debian packages a script needs are on this machine. As root it installs what is
+# missing; otherwise it names the packages to install.
+#   scripts/install-deps.sh [--build] [--tests] [--package] [--bench] [PACKAGE...]
+#     --build    the build tools: cmake, ninja, g++, and GoogleTest, which configuring build/
+#                needs (the default preset configures the test suite too)
+#     --tests    what the test suite drives besides the built programs: lxi-tools, pyvisa-py,
+#                scikit-rf, and iproute2 (ip for the private network namespaces, ss)
+#     --package  what cpack needs for the Debian packages (dpkg-shlibdeps computes their Depends)
+#     --bench    Google Benchmark, for the benchmark programs
+# With none of these, all of them: what building, testing and packaging everything needs. Extra
+# package names may follow (the fuzz, benchmark and cross-build scripts add theirs).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lxi-tools python3-pyvisa-py python3-scikit-rf
-  iproute2
-  file dpkg-dev   # what cpack needs for the Debian package (dpkg-shlibdeps computes its Depends)
-  "$@")
+build=(cmake ninja-build g++ libgtest-dev)
+tests=(lxi-tools python3-pyvisa-py python3-scikit-rf iproute2)
+package=(file dpkg-dev)
+bench=(libbenchmark-dev)
+
+packages=()
+grouped=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) packages+=("${build[@]}") ;;
+    --tests) packages+=("${tests[@]}") ;;
+    --package) packages+=("${package[@]}") ;;
+    --bench) packages+=("${bench[@]}") ;;
+    -*) echo "scripts/install-deps.sh: unknown group $1 (--build, --tests, --package, --bench)" >&2; exit 2 ;;
+    *) break ;;
+  esac
+  grouped=1
+  shift
+done
+[ -n "$grouped" ] || packages+=("${build[@]}" "${tests[@]}" "${package[@]}" "${bench[@]}")
+packages+=("$@")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

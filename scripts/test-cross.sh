@@ -18,6 +18,7 @@ case "$arch" in
   *) echo "usage: scripts/test-cross.sh arm64|s390x" >&2; exit 2 ;;
 esac
 if [ -z "${S11_PRIVATE_NET:-}" ]; then
+  ./scripts/install-deps.sh --tests  # lxi-tools and ss for the simulator's tests
   ./scripts/build-cross.sh "$arch"
   ./scripts/build.sh >/dev/null   # this machine's programs and the end-to-end test drivers
   # Built: what follows needs no network beyond loopback.

@@ -6,6 +6,7 @@
 # with one line that says what holds it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh --tests
 ./scripts/build.sh
 
 if ./scripts/in-private-net.sh --check; then

@@ -23,6 +23,8 @@ TEST(ClientFaults, NoAnalyserIsAFailedOpenThatWaitsForAKey) {
   EXPECT_EQ(client->output(),
             "viOpen: VI_ERROR_RSRC_NFOUND: The resource is not present: nothing accepted the connection at that "
             "address.\r\r\n");
+  ASSERT_TRUE(waitForTheKeyWait(*client));
+  // A sleep: waiting for a key means nothing ends it meanwhile.
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(client->running());
   client->type("n");
@@ -243,6 +245,8 @@ TEST(ClientFaults, OutOfDescriptorsIsInsufficientResourcesNotAMissingAnalyser) {
   EXPECT_EQ(client.output(),
             "viOpen: VI_ERROR_ALLOC: Insufficient system resources (sockets, memory or sessions) for the "
             "operation.\r\r\n");
+  ASSERT_TRUE(waitForTheKeyWait(client));
+  // A sleep: waiting for a key means nothing ends it meanwhile.
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(client.running());
   client.type("x");
@@ -259,8 +263,9 @@ TEST(ClientFaults, OutputThatCannotBeWrittenEndsWithItsOwnStatusAndCause) {
   const Case cases[] = {
       {"a full disk", true, "exec \"$0\" >/dev/full", "No space left on device"},
       {"a full disk after a failed open", false, "exec \"$0\" >/dev/full", "No space left on device"},
-      // The reader is gone before the client starts; SIGPIPE ignored, as some supervisors leave it.
-      {"a pipe nobody reads", true, "set -o pipefail; trap '' PIPE; (sleep 0.5; exec \"$0\") | :", "Broken pipe"},
+      // The reader is gone before the client starts (the shell waits for it to end); SIGPIPE
+      // ignored, as some supervisors leave it.
+      {"a pipe nobody reads", true, "trap '' PIPE; exec 3> >(:); wait $!; exec \"$0\" >&3 3>&-", "Broken pipe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "loopback_server.h"
 #include "simulator.h"
+#include "wait_until.h"
 
 namespace client_tests {
 
@@ -75,9 +76,8 @@ class ScriptedAnalyser {
   }
   // Everything the client sent, once it has closed the connection (or the timeout passed).
   std::string receivedWhenClosed(int timeoutMs = 5000) {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!hungUp_ && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(timeoutMs))
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitUntil(
+        "the client to close its connection", [this] { return hungUp_.load(); }, std::chrono::milliseconds(timeoutMs)));
     return received();
   }
 
@@ -103,27 +103,32 @@ inline long long msSince(std::chrono::steady_clock::time_point t) {
 }
 
 // Waits until the listing's last line is complete.
-inline bool waitForListingEnd(Process& client, int timeoutMs = 5000) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (;;) {
-    const std::string& out = client.output();
-    size_t last = out.rfind("12000 MHz\t");
-    if (last != std::string::npos && out.find("\r\r\n", last) != std::string::npos) return true;
-    if (msSince(t0) > timeoutMs) return false;
-    client.drain(20);
-  }
+inline ::testing::AssertionResult waitForListingEnd(Process& client, int timeoutMs = 5000) {
+  return waitUntil(
+      "the listing's last line",
+      [&] {
+        client.drain(10);
+        const std::string& out = client.output();
+        size_t last = out.rfind("12000 MHz\t");
+        return last != std::string::npos && out.find("\r\r\n", last) != std::string::npos;
+      },
+      std::chrono::milliseconds(timeoutMs));
 }
 
-// Waits until the key wait holds the terminal (no echo, no line editing). A key typed before
-// that is echoed by the terminal into the output, which a slow start (an emulated client) makes
-// likely enough to matter to tests that compare the output whole.
-inline bool waitForTheKeyWait(Process& client, int timeoutMs = 5000) {
-  auto t0 = std::chrono::steady_clock::now();
-  while ((client.terminalSettings().c_lflag & (ICANON | ECHO)) != 0) {
-    if (msSince(t0) > timeoutMs) return false;
-    client.drain(10);
-  }
-  return true;
+// The key wait's terminal mode: keys one by one, no echo, signal keys off.
+inline bool isRaw(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
+
+// Waits until the key wait holds the terminal. A key typed before that is echoed by the terminal
+// into the output, which a slow start (an emulated client) makes likely enough to matter to
+// tests that compare the output whole.
+inline ::testing::AssertionResult waitForTheKeyWait(Process& client, int timeoutMs = 5000) {
+  return waitUntil(
+      "the key wait (its terminal raw)",
+      [&] {
+        client.drain(10);
+        return isRaw(client.terminalSettings());
+      },
+      std::chrono::milliseconds(timeoutMs));
 }
 
 inline int countOf(const std::string& text, const std::string& what) {
@@ -132,10 +137,11 @@ inline int countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-// A key typed while the run still goes on (the analyser answers *OPC? late) must end the key
-// wait at once: the client ends by itself, with the whole listing.
-inline void expectAKeyTypedDuringTheRunToEndTheWait(Process& client, int waitMs) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+// A key typed while the run still goes on must end the key wait at once: the client ends by
+// itself, with the whole listing. The simulator answers *OPC? late and logs what it receives (-v).
+inline void expectAKeyTypedDuringTheRunToEndTheWait(Simulator& sim, Process& client, int waitMs) {
+  ASSERT_TRUE(sim.process().waitFor("< *OPC?", waitMs, Process::Stream::Errors))
+      << "the client's completion query never came: " << sim.process().errors();
   client.type("k");
   ExitStatus st = client.wait(waitMs);
   EXPECT_TRUE(st.exited);

@@ -36,7 +36,7 @@ TEST(ClientRun, HelpAndVersionAnswerWithoutTheAnalyserOrTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
     Process client(binaryPath("s11sweep"), {c.arg}, Process::Terminal::Pty);
-    const termios before = client.terminalSettings();
+    const termios before = client.terminalSettingsAtStart();
     ExitStatus st = client.wait(3000);
     EXPECT_TRUE(st.exited);
     EXPECT_EQ(st.code, 0);
@@ -56,7 +56,9 @@ TEST(ClientRun, SendsTheDialogueAndPrintsTheListingByteForByte) {
   EXPECT_EQ(analyser.received(), kSetupCommands + kSweepCommands + kDataCommands);
   EXPECT_EQ((kSetupCommands + kSweepCommands + kDataCommands).size(), 372u);
 
-  // Then it waits for a key, with no prompt, and ends with status 0 once it has one.
+  // Then it waits for a key, with no prompt, and ends with status 0 once it has one. The sleep
+  // gives a prompt or an early end the time to show.
+  ASSERT_TRUE(waitForTheKeyWait(*client));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(client->running());
   client->type("x");

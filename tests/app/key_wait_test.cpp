@@ -16,7 +16,7 @@ namespace {
 struct WaitingClient {
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   std::unique_ptr<Process> client = startClient();
-  termios before = client->terminalSettings();
+  termios before = client->terminalSettingsAtStart();
   WaitingClient() {
     EXPECT_TRUE(waitForListingEnd(*client)) << client->output();
     EXPECT_TRUE(waitForTheKeyWait(*client));
@@ -34,8 +34,6 @@ TEST(KeyWait, TerminalIsRawDuringTheWaitAndRestoredAfter) {
   EXPECT_TRUE(sameTerminalModes(w.client->terminalSettings(), w.before));
 }
 
-bool isRaw(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0; }
-
 // A pager's mode: keys one by one, no echo, signal keys still on.
 termios pagerMode(termios t) {
   t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -48,15 +46,14 @@ TEST(KeyWait, APagerOnTheSameTerminalIsFollowedAndTheTerminalLeftAsItLeftIt) {
   // cooked mode when the user quits it, during the wait.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   auto client = startClient();
-  const termios cooked = client->terminalSettings();
+  const termios cooked = client->terminalSettingsAtStart();
   client->setTerminalSettings(pagerMode(cooked));
   ASSERT_TRUE(waitForListingEnd(*client)) << client->output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the wait itself
+  ASSERT_TRUE(waitForTheKeyWait(*client));
 
-  client->setTerminalSettings(cooked);  // the pager quits
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_TRUE(isRaw(client->terminalSettings()));  // the wait's own mode is back on top
-  client->type("q");                               // one key, no Enter
+  client->setTerminalSettings(cooked);      // the pager quits
+  EXPECT_TRUE(waitForTheKeyWait(*client));  // the wait's own mode is back on top
+  client->type("q");                        // one key, no Enter
   ExitStatus st = client->wait(3000);
   EXPECT_TRUE(st.exited);
   EXPECT_EQ(st.code, 0);
@@ -79,9 +76,9 @@ TEST(KeyWait, StoppedAndContinuedItWaitsForOneKeyAgain) {
                   {"--norc", "-c", "set -m; \"$0\" & echo \"job:$!:\"; fg %1; echo stopped; read -r _; fg %1",
                    binaryPath("s11sweep")},
                   Process::Terminal::Pty);
-    const termios before = shell.terminalSettings();
+    const termios before = shell.terminalSettingsAtStart();
     ASSERT_TRUE(waitForListingEnd(shell)) << shell.output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // into the wait itself
+    ASSERT_TRUE(waitForTheKeyWait(shell));
     const size_t at = shell.output().find("job:");
     ASSERT_NE(at, std::string::npos);
     const pid_t client = static_cast<pid_t>(std::stol(shell.output().substr(at + 4)));
@@ -93,8 +90,7 @@ TEST(KeyWait, StoppedAndContinuedItWaitsForOneKeyAgain) {
     }
     shell.setTerminalSettings(before);  // the shell's own mode while the job is stopped
     shell.type("\n");                   // "fg"
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    EXPECT_TRUE(isRaw(shell.terminalSettings()));
+    EXPECT_TRUE(waitForTheKeyWait(shell));
     shell.type("k");  // one key, no Enter
     ExitStatus st = shell.wait(3000);
     EXPECT_TRUE(st.exited);
@@ -108,11 +104,10 @@ TEST(KeyWait, WithoutAControllingTerminalItWaitsOnStandardInput) {
   // A session of its own: /dev/tty cannot be opened, but standard input is the terminal.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   Process client("/usr/bin/setsid", {"--wait", binaryPath("s11sweep")}, Process::Terminal::Pty);
-  const termios before = client.terminalSettings();
+  const termios before = client.terminalSettingsAtStart();
   ASSERT_TRUE(waitForListingEnd(client)) << client.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(waitForTheKeyWait(client));
   EXPECT_TRUE(client.running());
-  EXPECT_TRUE(isRaw(client.terminalSettings()));
   client.type("k");
   ExitStatus st = client.wait(3000);
   EXPECT_TRUE(st.exited);
@@ -158,8 +153,8 @@ TEST(KeyWait, OnlyOneKeyIsTaken) {
 
 TEST(KeyWait, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   // The completion reply comes 0.7 s after the sweep; the key is typed before it.
-  Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "0.7"}, kAnalyserPort);
-  expectAKeyTypedDuringTheRunToEndTheWait(*startClient(), 5000);
+  Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "0.7", "-v"}, kAnalyserPort);
+  expectAKeyTypedDuringTheRunToEndTheWait(sim, *startClient(), 5000);
 }
 
 TEST(KeyWait, ASignalDuringTheWaitRestoresTheTerminalFirst) {
@@ -181,10 +176,11 @@ TEST(KeyWait, ASignalIgnoredAtStartStaysIgnored) {
   // As under nohup: a hang-up during the wait does not end the run; a key does.
   Simulator sim{{"--sweep-time-scale", "0"}, kAnalyserPort};
   Process client("/bin/sh", {"-c", "trap '' HUP; exec \"$0\"", binaryPath("s11sweep")}, Process::Terminal::Pty);
-  termios before = client.terminalSettings();
+  termios before = client.terminalSettingsAtStart();
   ASSERT_TRUE(waitForListingEnd(client)) << client.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitForTheKeyWait(client));
   client.sendSignal(SIGHUP);
+  // A sleep: an ignored signal changes nothing there is to wait for; the client must outlast it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(client.running());
   client.type("k");

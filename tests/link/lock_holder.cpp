@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   std::printf(st == VI_SUCCESS ? "locked\n" : "failed\n");
   std::fflush(stdout);
   if (st != VI_SUCCESS) return 1;
-  usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);
+  usleep(static_cast<useconds_t>(std::atoi(argv[2])) * 1000);  // a sleep: holding the lock is its job
   viClose(vi);
   std::printf("released\n");
   return 0;

@@ -1,6 +1,7 @@
 // The VISA layer against a real TCP peer on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "loopback_server.h"
 #include "visa.h"
 #include "visa_open.h"
+#include "wait_until.h"
 
 using namespace testing_support;
 using namespace visa_tests;
@@ -17,6 +19,8 @@ using namespace std::chrono;
 
 namespace {
 
+// A scripted peer's pause: replies that come in pieces, slowly or late are what those tests are
+// about.
 void pause(int ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
 TEST(VisaSession, ReadsAReplySplitAcrossPackets) {
@@ -131,10 +135,11 @@ TEST(VisaSession, ZeroTimeoutTakesWhatHasArrived) {
     readUntilClosed(fd, 3000);
   });
   Open s(resourceFor(server.port()));
-  pause(200);
   viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, VI_TMO_IMMEDIATE);
   char line[16] = {};
-  EXPECT_EQ(viScanf(s.vi, "%15T", line), VI_SUCCESS);
+  // Nothing tells the test when the line has arrived; once it has, a read without waiting takes it.
+  ASSERT_TRUE(
+      waitUntil("the peer's line, read without waiting", [&] { return viScanf(s.vi, "%15T", line) == VI_SUCCESS; }));
   EXPECT_STREQ(line, "ready\n");
   EXPECT_EQ(viScanf(s.vi, "%15T", line), VI_ERROR_TMO);  // nothing more: no wait
 }
@@ -169,28 +174,28 @@ TEST(VisaSession, WritingToAPeerThatHungUpFailsWithoutSigpipe) {
   LoopbackServer server([](Fd) {});
   Open s(resourceFor(server.port()));
   ASSERT_EQ(s.status, VI_SUCCESS);
-  pause(100);
+  ASSERT_TRUE(waitUntil("the peer to hang up", [&] { return server.finished() == 1; }));
+  // The first write after the hang-up may still be taken by the local stack; the peer's reset
+  // then fails a later one.
   ViStatus st = VI_SUCCESS;
-  for (int i = 0; i < 50 && st == VI_SUCCESS; ++i) {
-    st = viPrintf(s.vi, "*RST\r\n");
-    pause(10);
-  }
+  EXPECT_TRUE(waitUntil("a write to fail", [&] { return (st = viPrintf(s.vi, "*RST\r\n")) != VI_SUCCESS; }));
   EXPECT_TRUE(st == VI_ERROR_CONN_LOST || st == VI_ERROR_IO) << std::hex << st;
 }
 
 TEST(VisaSession, EachCommandLeavesWholeAndBadFormatsSendNothing) {
   std::string firstPacket;
+  std::atomic<bool> received{false};
   LoopbackServer server([&](Fd fd) {
     firstPacket = readSome(fd, 3000);
+    received = true;
     readUntilClosed(fd, 300);
   });
   {
     Open s(resourceFor(server.port()));
     EXPECT_EQ(viPrintf(s.vi, "BAD %x\n", 1), VI_ERROR_NSUP_FMT);
     EXPECT_EQ(viPrintf(s.vi, "SENSe:FREQuency:STARt %lfMHz;STOP %lfMHz\n", 100.0, 12000.0), VI_SUCCESS);
-    pause(100);
+    ASSERT_TRUE(waitUntil("the peer to receive the first packet", [&] { return received.load(); }));
   }
-  pause(400);
   EXPECT_EQ(firstPacket, "SENSe:FREQuency:STARt 100.000000MHz;STOP 12000.000000MHz\n");
 }
 
@@ -204,6 +209,8 @@ TEST(VisaSession, RefusedPortAndBadNamesFailWithoutConnecting) {
   EXPECT_EQ(Open("TCPIP::127.0.0.1::" + std::to_string(server.port()) + "::SOCKET::a::b").status,
             VI_ERROR_INV_RSRC_NAME);
   EXPECT_EQ(Open(resourceFor(server.port()), 7).status, VI_ERROR_INV_ACC_MODE);
+  // A sleep: nothing is to come, so there is no state to wait for, only a time for a stray
+  // connection to show.
   pause(100);
   EXPECT_EQ(server.connections(), 0);
 }

@@ -10,8 +10,10 @@
 
 #include "simulator.h"
 #include "visa.h"
+#include "wait_until.h"
 
 using testing_support::Simulator;
+using testing_support::waitUntil;
 
 namespace {
 
@@ -77,18 +79,20 @@ TEST(VisaThreads, ClosingTheManagerWhileSessionsWorkEndsThemCleanly) {
   std::vector<ViSession> sessions(4);
   for (ViSession& vi : sessions) ASSERT_EQ(viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
   std::atomic<bool> stop{false};
+  std::atomic<size_t> answered{0};  // sessions answered at least once
   std::vector<std::thread> threads;
   for (ViSession vi : sessions)
     threads.emplace_back([&, vi] {
-      while (!stop) {
+      for (bool first = true; !stop; first = false) {
         char reply[256];
         // Either answered, or the session is gone: never anything else.
         ViStatus st = viQueryf(vi, "*IDN?\n", "%255t", reply);
         if (st == VI_ERROR_INV_OBJECT) return;
         EXPECT_EQ(st, VI_SUCCESS);
+        if (first) ++answered;
       }
     });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(waitUntil("every session at work", [&] { return answered == sessions.size(); }));
   EXPECT_EQ(viClose(rm), VI_SUCCESS);
   stop = true;
   for (std::thread& t : threads) t.join();

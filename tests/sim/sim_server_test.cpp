@@ -16,8 +16,12 @@
 
 #include "loopback_server.h"
 #include "simulator.h"
+#include "tcp_states.h"
+#include "wait_until.h"
 
 using namespace testing_support;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 namespace {
 
@@ -205,10 +209,13 @@ TEST(SimServer, SurvivesAbusiveClientsWithBoundedMemory) {
     std::string many;
     for (int k = 0; k < 500; ++k) many += "CALC:DATA? SDATA\n";
     sendBytes(fd, many);
-    usleep(300 * 1000);
+    ASSERT_TRUE(waitUntil(
+        "vnasim to answer", [fd] { return net::waitFor(fd, false, 0) > 0; }, seconds(10)));
     close(fd);
   }
-  usleep(200 * 1000);
+  EXPECT_TRUE(waitUntil(
+      "vnasim to close its ends of the closed connections", [&] { return connectionsOpenAtTheServer(sim.port()) == 0; },
+      seconds(10)));
 
   // Still serving, and holding no more than a few queued replies' worth of memory.
   int fd = connectLoopback(sim.port());
@@ -244,7 +251,8 @@ TEST(SimServer, APendingCompletionQueryAnswersWhenTheSweepEndsOrIsAborted) {
   int b = connectLoopback(sim.port());
   // 101 points at 10 Hz: a sweep of about 10 s. The waiting client sends nothing more.
   sendBytes(a, "*RST;:INIT:CONT OFF;:SWE:POIN 101;:BAND 10;:INIT;*OPC?\n");
-  usleep(200 * 1000);
+  ASSERT_TRUE(
+      waitUntil("the sweep to start", [&] { return (std::atoi(ask(b, "STAT:OPER:COND?\n").c_str()) & 8) != 0; }));
   auto t0 = std::chrono::steady_clock::now();
   sendBytes(b, "ABOR\n");
   EXPECT_EQ(readLine(a, 5000), "1\n");
@@ -315,12 +323,13 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ask(healthy, "*IDN?;*OPC?\n"), "Simulated,VNASIM,000001,1.0;1\n");
     worstMs = std::max(worstMs, static_cast<long>(msSince(t0)));
-    usleep(50 * 1000);
+    std::this_thread::sleep_for(milliseconds(50));  // a sleep: the asks are spread over the abuse
   }
   abuse.join();
   ASSERT_EQ(greedy.size(), 100u);
   for (int fd : greedy) ASSERT_GE(fd, 0);
-  usleep(500 * 1000);
+  EXPECT_TRUE(waitUntil("vnasim to take in every greedy client's queries",
+                        [&] { return unacceptedConnections(sim.port()) == 0 && unreadBytes(sim.port()) == 0; }));
   const long grown = residentKiB(sim.process().pid()) - before;
   std::printf("100 greedy clients: vnasim grew by %ld KiB; slowest healthy reply %ld ms\n", grown, worstMs);
   EXPECT_LT(grown, 64 * 1024);
@@ -346,7 +355,8 @@ long cpuTicks(pid_t pid) {
 }
 
 TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
-  Process sim("/bin/sh", {"-c", "ulimit -n 16 && exec \"$0\" --port 0 --no-vxi11", binaryPath("vnasim")},
+  // -v: its log says when it has run out.
+  Process sim("/bin/sh", {"-c", "ulimit -n 16 && exec \"$0\" --port 0 --no-vxi11 -v", binaryPath("vnasim")},
               Process::Terminal::None);
   ASSERT_TRUE(sim.waitFor("\n", 5000));
   const std::string marker = "listening on 127.0.0.1:";
@@ -354,9 +364,9 @@ TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
   const int port = std::stoi(sim.output().substr(sim.output().find(marker) + marker.size()));
   std::vector<int> fds;
   for (int i = 0; i < 24; ++i) fds.push_back(connectLoopback(port));  // more than it may open
-  usleep(300 * 1000);
+  ASSERT_TRUE(sim.waitFor("cannot accept", 5000, Process::Stream::Errors)) << sim.errors();
   const long ticks = cpuTicks(sim.pid());
-  usleep(1000 * 1000);
+  std::this_thread::sleep_for(seconds(1));  // a sleep: the time over which it must stay idle
   const long used = cpuTicks(sim.pid()) - ticks;
   EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "vnasim used " << used << " ticks in one second";
   for (int fd : fds) close(fd);
@@ -409,7 +419,8 @@ TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
     sendBytes(greedy.back(),
               "SENS:SWE:POIN 100001;:FORM ASC\nSENS:FREQ:DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?;DATA?\n");
   }
-  usleep(500 * 1000);
+  // A sleep: vnasim does not say when its output budget is full; this gives it the time to fill.
+  std::this_thread::sleep_for(milliseconds(500));
   int asker = connectLoopback(sim.port());
   sendBytes(asker, "SENS:FREQ:DATA?\n");
   // Served when the budget frees, or refused with an error the asker can read: never silence.
@@ -435,9 +446,11 @@ TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
     held.push_back(connectLoopback(i % 3 == 2 ? corePort : sim.port()));
     ASSERT_GE(held.back(), 0);
     if (i % 3 == 1) sendBytes(held.back(), "SENS:FREQ:STA");
-    if (i == 0) usleep(100 * 1000);  // the first is the longest idle
+    if (i == 0) std::this_thread::sleep_for(milliseconds(100));  // a sleep: the first is the longest idle
   }
-  usleep(300 * 1000);
+  ASSERT_TRUE(waitUntil("vnasim to accept every connection", [&] {
+    return unacceptedConnections(sim.port()) == 0 && unacceptedConnections(corePort) == 0;
+  }));
   int newcomer = connectLoopback(sim.port());
   EXPECT_EQ(ask(newcomer, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_TRUE(closedUnanswered(held[0], 3000));  // closed to make room

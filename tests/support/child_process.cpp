@@ -106,6 +106,7 @@ Process::Process(const std::string& path, const std::vector<std::string>& args, 
     tcgetattr(slave_, &t);
     t.c_oflag &= static_cast<tcflag_t>(~OPOST);
     tcsetattr(slave_, TCSANOW, &t);
+    tcgetattr(slave_, &atStart_);
   }
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
@@ -184,16 +185,17 @@ bool Process::readSome(int timeoutMs) {
   return any;
 }
 
-bool Process::waitFor(const std::string& needle, int timeoutMs) {
+bool Process::waitFor(const std::string& needle, int timeoutMs, Stream in) {
+  const std::string& text = in == Stream::Output ? output_ : errors_;
   long long end = nowMs() + timeoutMs;
-  while (output_.find(needle) == std::string::npos) {
+  while (text.find(needle) == std::string::npos) {
     long long left = end - nowMs();
     if (left <= 0) return false;
     if (!readSome(static_cast<int>(left)) && !running()) {
       // The program has ended: take what is left, then decide.
       while (readSome(0)) {
       }
-      return output_.find(needle) != std::string::npos;
+      return text.find(needle) != std::string::npos;
     }
   }
   return true;

@@ -24,14 +24,15 @@ class Process {
  public:
   enum class Terminal { Pty, None };
   enum class Stdout { Terminal, Pipe };
+  enum class Stream { Output, Errors };  // what the program writes: terminal or pipe, or stderr's pipe
   Process(const std::string& path, const std::vector<std::string>& args, Terminal terminal,
           Stdout out = Stdout::Terminal);
   ~Process();  // kills the process if it still runs
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Reads what the program writes (terminal or pipe) until needle shows up; false on timeout.
-  bool waitFor(const std::string& needle, int timeoutMs);
+  // Reads what the program writes until needle shows up in the stream; false on timeout.
+  bool waitFor(const std::string& needle, int timeoutMs, Stream in = Stream::Output);
   // Reads until the output side closes or timeoutMs passes.
   void drain(int timeoutMs);
   const std::string& output() const { return output_; }
@@ -40,6 +41,9 @@ class Process {
   ExitStatus wait(int timeoutMs);      // kills with SIGKILL at the deadline
   bool running();
   termios terminalSettings() const;  // of the pty, also after the program ended
+  // The pty's settings as the program found them: read after the start, they may already be the
+  // program's own.
+  const termios& terminalSettingsAtStart() const { return atStart_; }
   // Sets the pty's mode as another program on the same terminal would (a pager, a shell).
   void setTerminalSettings(const termios& t);
   // Waits until the process is stopped (by SIGSTOP, SIGTSTP, ...); false at the deadline.
@@ -56,6 +60,7 @@ class Process {
   int slave_ = -1;  // held open by the test so the terminal outlives the program
   int outFd_ = -1;  // where output is read from: pty master or pipe
   int errFd_ = -1;
+  termios atStart_{};
   std::string output_;
   std::string errors_;
   bool reaped_ = false;

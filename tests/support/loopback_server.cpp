@@ -61,6 +61,7 @@ void LoopbackServer::loop() {
     ++accepted_;
     script_(fd);
     net::closeSocket(fd);
+    ++finished_;
   }
 }
 

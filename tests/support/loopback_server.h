@@ -21,6 +21,9 @@ class LoopbackServer {
   ~LoopbackServer();
   int port() const { return port_; }
   int connections() const { return accepted_.load(); }
+  // Connections whose script has ended and that the server has closed: what the script did is
+  // then all there is to see.
+  int finished() const { return finished_.load(); }
 
  private:
   void loop();
@@ -29,6 +32,7 @@ class LoopbackServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
+  std::atomic<int> finished_{0};
   std::thread thread_;
 };
 

@@ -16,14 +16,30 @@ if [ -z "${S11_BROADCAST_INSIDE:-}" ]; then
   # This side: a namespace of its own, so the veth pair and its addresses vanish with the test.
   exec env S11_BROADCAST_INSIDE=1 unshare -n "$0" "$@"
 fi
+# Runs the command until it succeeds, for up to 5 s; then says what it waited for, in vain.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  echo "waited 5 s for $what, in vain" >&2
+  return 1
+}
 ip link set lo up
-# The instrument's side: a second namespace, held by a sleeping process.
+# The instrument's side: a second namespace, held by a process that sleeps (it has nothing else to
+# do) until the test ends.
 unshare -n sleep 600 &
 holder=$!
 log=$(mktemp)
 cleanup() { kill "$holder" 2>/dev/null || true; [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null; rm -f "$log"; }
 trap cleanup EXIT
-sleep 0.1
+in_a_namespace_of_its_own() {
+  local ns
+  ns=$(readlink "/proc/$holder/ns/net") && [ "$ns" != "$(readlink /proc/self/ns/net)" ]
+}
+wait_until "the instrument's network namespace" in_a_namespace_of_its_own
 ip link add s11lib type veth peer name s11sim
 ip link set s11sim netns "$holder"
 ip addr add 10.77.0.2/24 brd 10.77.0.255 dev s11lib
@@ -33,8 +49,7 @@ nsenter -t "$holder" -n sh -c 'ip link set lo up && ip addr add 10.77.0.1/24 brd
 nsenter -t "$holder" -n "$vnasim" --listen 0.0.0.0 --allow-remote --port 0 --vxi11-port 0 --sweep-time-scale 0 \
   >"$log" 2>&1 &
 sim=$!
-for _ in $(seq 100); do grep -q "portmapper on port 111" "$log" && break; sleep 0.05; done
-grep -q "portmapper on port 111" "$log" || { echo "vnasim did not start: $(cat "$log")" >&2; exit 1; }
+wait_until "vnasim's portmapper" grep -q "portmapper on port 111" "$log" || { echo "vnasim says: $(cat "$log")" >&2; exit 1; }
 
 S11VISA_RESOURCES=/dev/null /usr/bin/python3 - "$lib" <<'PY'
 import os, sys, time

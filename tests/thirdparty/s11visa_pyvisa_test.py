@@ -138,6 +138,8 @@ class MessageBasedIo(WithVnasim):
                 r.assert_trigger()
                 self.assertEqual(r.query("*OPC?"), "1")
                 r.write("*IDN?")  # a reply the clear must throw away
+                # A sleep: the reply is there to throw away once vnasim has answered, which
+                # nothing shows without reading it.
                 time.sleep(0.1)
                 r.clear()
                 self.assertEqual(r.query("*OPC?"), "1")
@@ -239,8 +241,7 @@ class Locks(WithVnasim):
                 other.query("*IDN?")
             holder.send_signal(signal.SIGKILL)
             holder.wait(5)
-            time.sleep(0.2)
-            r.lock_excl(timeout=2000)
+            r.lock_excl(timeout=2000)  # waits for vnasim to see the holder's link go
             self.assertIn("VNASIM", r.query("*IDN?"))
             other.close()
             py.close()
@@ -256,7 +257,7 @@ rm = pyvisa.ResourceManager(sys.argv[1])
 r = rm.open_resource(sys.argv[2])
 r.lock_excl()
 print("locked", flush=True)
-time.sleep(60)
+time.sleep(60)  # a sleep: the holder lives until the test kills it
 """
 
 

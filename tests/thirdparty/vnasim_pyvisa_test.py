@@ -20,6 +20,7 @@ import pyvisa
 
 from clean_start import start_programs_as_from_a_login_shell
 from visa_backend import resource_manager
+from waiting import wait_until
 
 VNASIM = None  # the command that starts vnasim
 
@@ -126,10 +127,7 @@ class ScriptsOfTheUsualShape(unittest.TestCase):
 
     def test_operation_complete_through_the_status_registers(self):
         self.vna.write("*ESE 1;*SRE 32;:INIT:CONT OFF;:SENS:SWE:POIN 101;:INIT;*OPC")
-        deadline = time.monotonic() + 5
-        while not int(self.vna.query("*ESR?")) & 1:
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.01)
+        wait_until(lambda: int(self.vna.query("*ESR?")) & 1, "the operation complete bit")
         self.assertEqual(int(self.vna.query("*STB?")), 0)  # the ESR read cleared the summary
 
 
@@ -169,11 +167,16 @@ class ControlSubsystems(unittest.TestCase):
         self.vna.write("INIT")
         t0 = time.monotonic()
         polls = 0
-        while int(self.vna.query("STAT:OPER:COND?")) & 8:
-            polls += 1
-            self.assertLess(time.monotonic() - t0, 5)
-            time.sleep(0.02)
-        self.assertGreater(polls, 3)
+
+        def sweep_over():
+            nonlocal polls
+            if int(self.vna.query("STAT:OPER:COND?")) & 8:
+                polls += 1
+                return False
+            return True
+
+        wait_until(sweep_over, "the sweeping bit to clear", every=0.02)
+        self.assertGreater(polls, 3)  # seen set on the way
         self.assertGreaterEqual(time.monotonic() - t0, 0.4)  # it sweeps for the time it was given
 
     def test_service_request_summary_polled_through_the_status_byte(self):
@@ -183,10 +186,7 @@ class ControlSubsystems(unittest.TestCase):
         # A raw socket has no serial poll (pyvisa-py's read_stb refuses it): *STB? asks instead.
         def stb():
             return int(self.vna.query("*STB?"))
-        t0 = time.monotonic()
-        while not stb() & 128:
-            self.assertLess(time.monotonic() - t0, 5)
-            time.sleep(0.01)
+        wait_until(lambda: stb() & 128, "the OPERation summary bit")
         self.assertEqual(stb() & 64, 64)  # the master summary follows *SRE
         self.assertEqual(self.vna.query("STAT:OPER:EVEN?"), "8")
         self.assertEqual(stb() & 192, 0)  # reading the event register cleared it

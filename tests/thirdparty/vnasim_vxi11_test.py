@@ -10,7 +10,6 @@ Port 111 must be free to bind: run it through scripts/in-private-net.sh.
 import signal
 import subprocess
 import sys
-import time
 import unittest
 import warnings
 
@@ -19,6 +18,7 @@ from pyvisa_py.protocols import rpc, vxi11
 
 from clean_start import start_programs_as_from_a_login_shell
 from visa_backend import resource_manager
+from waiting import wait_until
 
 VNASIM = None  # the command that starts vnasim
 INSTR = "TCPIP::127.0.0.1::inst0::INSTR"
@@ -111,9 +111,7 @@ class Vxi11Sessions(unittest.TestCase):
             with self.subTest(setup):
                 self.vna.query("*RST;*CLS;:INIT:CONT OFF;:ABOR;:SENS:SWE:TIME 0.05;:STAT:OPER:EVEN?;*ESR?")
                 self.vna.write(setup)
-                deadline = time.monotonic() + 5
-                while self.vna.read_stb() & bits != bits and time.monotonic() < deadline:
-                    time.sleep(0.01)
+                wait_until(lambda: self.vna.read_stb() & bits == bits, f"status byte bits {bits}")
                 self.assertEqual(self.vna.read_stb() & bits, bits)
 
     def test_a_link_is_its_own_connections_alone(self):

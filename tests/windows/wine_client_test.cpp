@@ -132,6 +132,8 @@ TEST(WindowsClient, TheKeyWaitReadsTheConsoleAndTakesOneWholeKey) {
     // wine's console is the pseudo-terminal; standard output is a pipe.
     auto client = startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe);
     ASSERT_TRUE(waitForListingEnd(*client, 20000)) << client->output();
+    // A sleep: wine's console shows no terminal mode to wait for, and the client must still be
+    // waiting after it.
     std::this_thread::sleep_for(milliseconds(500));
     EXPECT_TRUE(client->running());  // the listing is complete before the wait, and no prompt
     client->type(c.bytes);
@@ -144,8 +146,9 @@ TEST(WindowsClient, TheKeyWaitReadsTheConsoleAndTakesOneWholeKey) {
 
 TEST(WindowsClient, AKeyTypedDuringTheRunEndsTheWaitAtOnce) {
   // The completion reply comes a second after the sweep; the key is typed before it.
-  Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "1"}, kAnalyserPort);
-  expectAKeyTypedDuringTheRunToEndTheWait(*startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe), 10000);
+  Simulator sim({"--sweep-time-scale", "0", "--fault", "opc-late", "1", "-v"}, kAnalyserPort);
+  expectAKeyTypedDuringTheRunToEndTheWait(sim, *startWindowsClient(Process::Terminal::Pty, Process::Stdout::Pipe),
+                                          10000);
 }
 
 TEST(WindowsClient, OnTheConsoleEachLineIsDrawnWhole) {
