@@ -80,8 +80,8 @@ for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
   if grep -q $'\b' "$top/$f"; then echo "$f holds overstruck (backspaced) text" >&2; exit 1; fi
 done
 grep -q 'vnasim.exe' "$top/README.txt" || { echo "README.txt is not the Windows one" >&2; exit 1; }
-# Formulas keep their Greek letters as words: e^(-2γl) must not read e^(-2l).
-grep -q 'e^(-2gamma\*l)' "$top/vnasim.txt" || { echo "vnasim.txt lost the gamma of e^(-2γl)" >&2; exit 1; }
+# Formulas keep their Greek letters as words: d(phase)/d(ω) must not read d(phase)/d().
+grep -q 'd(phase)/d(omega)' "$top/vnasim.txt" || { echo "vnasim.txt lost the omega of d(phase)/d(ω)" >&2; exit 1; }
 [ ! -e "$top/README.md" ] || { echo "the zip holds the Linux README.md" >&2; exit 1; }
 help=$(wine "$top/vnasim.exe" --help)
 printf '%s\n' "$help" | head -n 1
