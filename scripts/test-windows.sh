@@ -68,12 +68,12 @@ unpacked=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
 python3 -m zipfile -e "$zip" "$unpacked"
 top="$unpacked/$(basename "$zip" .zip)"
-for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt \
+for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt libs11visa.txt \
          examples/dual-band-antenna.s1p examples/low-pass-filter.s2p \
          s11visa.dll lib/libs11visa.dll.a include/visa.h include/visatype.h; do
   [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
 done
-for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
+for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt libs11visa.txt; do
   lines=$(grep -c '' "$top/$f")
   crlf=$(grep -c $'\r$' "$top/$f" || true)
   [ "$lines" -gt 10 ] && [ "$lines" -eq "$crlf" ] || { echo "$f: $crlf of $lines lines end in CR LF" >&2; exit 1; }
