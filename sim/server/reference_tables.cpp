@@ -53,7 +53,7 @@ std::vector<ReferenceRow> optionRows() {
       {"-v",
        "log each command and reply to standard error (raw and VXI-11;\n"
        "control bytes as \\xHH, lines cut at 200 characters)",
-       "Connections are logged too, and a cut line or reply is marked with its length."},
+       "Connections are logged too, and a cut line or reply says its length: ... (cut: 60005 bytes)."},
       {"--version", "vnasim's version, and exit"},
       {"-h, --help", "list the options, and exit"},
   };
