@@ -92,8 +92,11 @@ for example in dual-band-antenna.s1p low-pass-filter.s2p; do
   for _ in $(seq 100); do grep -q "listening on" "$log" && break; kill -0 $sim 2>/dev/null || break; sleep 0.1; done
   grep -q "listening on" "$log" || { echo "vnasim.exe does not replay examples\\$example: $(cat "$log")" >&2; exit 1; }
   kill $sim 2>/dev/null || true
-  pkill -f "vnasim.exe --port 0" 2>/dev/null || true
+  # Whatever wine left of vnasim.exe ends with this run's own wineserver, not by its name: other
+  # runs on the machine may have a vnasim.exe of their own.
+  wineserver -k >/dev/null 2>&1 || true
   wait $sim 2>/dev/null || true
+  wineserver -p >/dev/null 2>&1 &
   echo "vnasim.exe replays examples\\$example"
 done
 # The packed DLL is the one the C check runs with (a copy of the check beside it).
