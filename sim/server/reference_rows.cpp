@@ -1,3 +1,4 @@
+// One table, two renderings: --help's columns of fixed-width text, and the manual's roff.
 #include "server/reference_rows.h"
 
 namespace sim {

@@ -1,7 +1,7 @@
 #pragma once
 // vnasim's reference tables, each made once from the code's own tables (options, devices, faults,
 // the error model's ranges): the parts of --help that list them, and the same lists set for the
-// manual page, whose generated blocks tools/vnasim_man_tables keeps in step.
+// manual page, whose generated blocks man/vnasim_man_tables keeps in step.
 #include <string>
 #include <vector>
 
