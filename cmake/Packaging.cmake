@@ -1,8 +1,8 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: on Linux three Debian
 # packages (s11sweep with the two programs; libs11visa1, the shared VISA library; libs11visa-dev,
-# its headers, unversioned link, pkg-config and CMake files), a zip for the Windows build. Only the
-# programs, the library, their manual pages, the sample Touchstone files, the README, changelog
-# and licence are installed; tests, benchmarks and fuzz targets never are.
+# its headers, unversioned link, pkg-config and CMake files and libs11visa(7)), a zip for the
+# Windows build. Only the programs, the library, their manual pages, the sample Touchstone files,
+# the README, changelog and licence are installed; tests, benchmarks and fuzz targets never are.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -18,7 +18,7 @@ set(S11_EXAMPLES ${PROJECT_SOURCE_DIR}/examples/dual-band-antenna.s1p ${PROJECT_
 
 if(WIN32)
   # Unpacked anywhere on Windows: the programs at the top, beside text files that Windows opens
-  # by double-click (.txt, CR LF): a README for Windows users, the licence and both manual pages
+  # by double-click (.txt, CR LF): a README for Windows users, the licence and the manual pages
   # as plain text, rendered from the man sources here.
   find_program(S11_GROFF groff REQUIRED)
   set(text_dir ${CMAKE_BINARY_DIR}/windows-text)
@@ -34,14 +34,15 @@ if(WIN32)
       VERBATIM)
     list(APPEND windows_texts ${text_dir}/${to})
   endforeach()
-  foreach(page s11sweep vnasim)
+  foreach(source s11sweep.1 vnasim.1 libs11visa.7)
+    get_filename_component(page ${source} NAME_WE)
     # Plain ASCII without overstriking, 78 columns as man sets them.
     add_custom_command(OUTPUT ${text_dir}/${page}.txt
       COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
-      COMMAND ${S11_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${page}.1 > ${text_dir}/${page}.lf
+      COMMAND ${S11_GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/man/${source} > ${text_dir}/${page}.lf
       COMMAND ${CMAKE_COMMAND} -DIN=${text_dir}/${page}.lf -DOUT=${text_dir}/${page}.txt -P
               ${PROJECT_SOURCE_DIR}/cmake/to-crlf.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 ${PROJECT_SOURCE_DIR}/cmake/to-crlf.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/${source} ${PROJECT_SOURCE_DIR}/cmake/to-crlf.cmake
       VERBATIM)
     list(APPEND windows_texts ${text_dir}/${page}.txt)
   endforeach()
@@ -56,7 +57,8 @@ if(WIN32)
 else()
   install(TARGETS s11sweep vnasim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   # Manual pages and the changelog, compressed as Debian installs them.
-  foreach(pair "man/s11sweep.1=man/s11sweep.1.gz" "man/vnasim.1=man/vnasim.1.gz" "packaging/changelog=doc/changelog.gz")
+  foreach(pair "man/s11sweep.1=man/s11sweep.1.gz" "man/vnasim.1=man/vnasim.1.gz" "man/libs11visa.7=man/libs11visa.7.gz"
+               "packaging/changelog=doc/changelog.gz")
     string(REPLACE "=" ";" pair "${pair}")
     list(GET pair 0 from)
     list(GET pair 1 to)
@@ -71,6 +73,8 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${CMAKE_BINARY_DIR}/man/s11sweep.1.gz ${CMAKE_BINARY_DIR}/man/vnasim.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  # The library's page goes with what a C programmer installs to build against it.
+  install(FILES ${CMAKE_BINARY_DIR}/man/libs11visa.7.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man7 COMPONENT dev)
   # A native package's changelog is changelog.gz (no Debian revision in the version).
   foreach(package s11sweep=programs ${S11VISA_LIB_PACKAGE}=libs11visa libs11visa-dev=dev)
     string(REPLACE "=" ";" package "${package}")
@@ -158,7 +162,8 @@ in place of a vendor's VISA library; it installs beside one.")
       "VISA library for LAN instruments - development files
 The headers visa.h and visatype.h (in /usr/include/s11visa), the unversioned
 link, a pkg-config file (s11visa) and a CMake package (find_package(s11visa),
-target s11visa::s11visa) for building C and C++ programs against libs11visa.")
+target s11visa::s11visa) for building C and C++ programs against libs11visa,
+and its manual page, libs11visa(7).")
   # Plain text: CPack indents it and marks the empty line as the control file wants.
   set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
       "S11 sweep client for a network analyser's SCPI socket

@@ -4,7 +4,8 @@
 # manual pages (which render without warnings) and the sample Touchstone files, which the packaged
 # vnasim replays; both programs are stripped and hardened (PIE, BIND_NOW, RELRO, stack protector,
 # fortified calls). libs11visa1 holds the versioned shared library (its SONAME, only vi* exported,
-# hardened, an ldconfig trigger), libs11visa-dev the headers, link, pkg-config and CMake files; a C
+# hardened, an ldconfig trigger), libs11visa-dev the headers, link, pkg-config and CMake files and
+# libs11visa(7), which renders without warnings too; a C
 # example is built against the unpacked -dev package with pkg-config and with CMake, and run.
 #   scripts/package-check.sh              this machine's package, from build/
 #   scripts/package-check.sh arm64|s390x  the cross-built one, from build-<arch>/; its programs
@@ -101,7 +102,7 @@ libdir=$(dirname "$lib")
 [ "$(readlink "$libdir/libs11visa.so.1")" = "$(basename "$lib")" ] || fail "no libs11visa.so.1 link"
 [ "$(readlink "$libdir/libs11visa.so")" = libs11visa.so.1 ] || fail "libs11visa-dev lacks the unversioned link"
 for f in usr/include/s11visa/visa.h usr/include/s11visa/visatype.h usr/share/doc/libs11visa1/copyright \
-         usr/share/doc/libs11visa-dev/copyright; do
+         usr/share/doc/libs11visa-dev/copyright usr/share/man/man7/libs11visa.7.gz; do
   [ -f "$libroot/$f" ] || fail "the library packages lack /$f"
 done
 [ -f "$libdir/pkgconfig/s11visa.pc" ] && [ -f "$libdir/cmake/s11visa/s11visaConfig.cmake" ] ||
@@ -159,12 +160,14 @@ for example in "$root"/usr/share/s11sweep/examples/*; do
 done
 
 echo "== the manual pages render without warnings"
-for page in s11sweep vnasim; do
+for page in "$root/usr/share/man/man1/s11sweep.1.gz" "$root/usr/share/man/man1/vnasim.1.gz" \
+            "$libroot/usr/share/man/man7/libs11visa.7.gz"; do
+  name=$(basename "$page" .gz)
   # Typeset, on a terminal with its glyphs, and as the plain ASCII text of the Windows zip.
   for device in ps utf8 ascii; do
-    warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z -T"$device" 2>&1)
-    [ -z "$warnings" ] || fail "$page.1 (-T$device): $warnings"
+    warnings=$(zcat "$page" | groff -man -ww -z -T"$device" 2>&1)
+    [ -z "$warnings" ] || fail "$name (-T$device): $warnings"
   done
-  echo "$page.1: clean"
+  echo "$name: clean"
 done
 echo "package check passed"

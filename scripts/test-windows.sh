@@ -68,20 +68,20 @@ unpacked=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$unpacked"' EXIT
 python3 -m zipfile -e "$zip" "$unpacked"
 top="$unpacked/$(basename "$zip" .zip)"
-for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt \
+for f in s11sweep.exe vnasim.exe README.txt LICENSE.txt s11sweep.txt vnasim.txt libs11visa.txt \
          examples/dual-band-antenna.s1p examples/low-pass-filter.s2p \
          s11visa.dll lib/libs11visa.dll.a include/visa.h include/visatype.h; do
   [ -f "$top/$f" ] || { echo "$zip lacks $f" >&2; exit 1; }
 done
-for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt; do
+for f in README.txt LICENSE.txt s11sweep.txt vnasim.txt libs11visa.txt; do
   lines=$(grep -c '' "$top/$f")
   crlf=$(grep -c $'\r$' "$top/$f" || true)
   [ "$lines" -gt 10 ] && [ "$lines" -eq "$crlf" ] || { echo "$f: $crlf of $lines lines end in CR LF" >&2; exit 1; }
   if grep -q $'\b' "$top/$f"; then echo "$f holds overstruck (backspaced) text" >&2; exit 1; fi
 done
 grep -q 'vnasim.exe' "$top/README.txt" || { echo "README.txt is not the Windows one" >&2; exit 1; }
-# Formulas keep their Greek letters as words: e^(-2γl) must not read e^(-2l).
-grep -q 'e^(-2gamma\*l)' "$top/vnasim.txt" || { echo "vnasim.txt lost the gamma of e^(-2γl)" >&2; exit 1; }
+# Formulas keep their Greek letters as words: d(phase)/d(ω) must not read d(phase)/d().
+grep -q 'd(phase)/d(omega)' "$top/vnasim.txt" || { echo "vnasim.txt lost the omega of d(phase)/d(ω)" >&2; exit 1; }
 [ ! -e "$top/README.md" ] || { echo "the zip holds the Linux README.md" >&2; exit 1; }
 help=$(wine "$top/vnasim.exe" --help)
 printf '%s\n' "$help" | head -n 1
@@ -92,8 +92,11 @@ for example in dual-band-antenna.s1p low-pass-filter.s2p; do
   for _ in $(seq 100); do grep -q "listening on" "$log" && break; kill -0 $sim 2>/dev/null || break; sleep 0.1; done
   grep -q "listening on" "$log" || { echo "vnasim.exe does not replay examples\\$example: $(cat "$log")" >&2; exit 1; }
   kill $sim 2>/dev/null || true
-  pkill -f "vnasim.exe --port 0" 2>/dev/null || true
+  # Whatever wine left of vnasim.exe ends with this run's own wineserver, not by its name: other
+  # runs on the machine may have a vnasim.exe of their own.
+  wineserver -k >/dev/null 2>&1 || true
   wait $sim 2>/dev/null || true
+  wineserver -p >/dev/null 2>&1 &
   echo "vnasim.exe replays examples\\$example"
 done
 # The packed DLL is the one the C check runs with (a copy of the check beside it).

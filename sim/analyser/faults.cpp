@@ -107,14 +107,10 @@ bool faultTakesSeconds(std::string_view name) {
   return k && k->takesSeconds;
 }
 
-std::string faultList() {
-  std::string s;
-  for (const FaultKind& f : kFaults) {
-    std::string name = f.name;
-    if (f.takesSeconds) name += " SECONDS";
-    s += "    " + name + std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') + f.help + "\n";
-  }
-  return s;
+std::vector<FaultDescription> faultDescriptions() {
+  std::vector<FaultDescription> out;
+  for (const FaultKind& f : kFaults) out.push_back({f.name, f.help, f.takesSeconds});
+  return out;
 }
 
 bool hangsUpOnAccept(const ActiveFault& f) { return f.kind && f.kind->hangUp; }

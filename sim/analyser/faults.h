@@ -21,7 +21,13 @@ struct ActiveFault {
 // Finds a fault by name; false if there is none. seconds is used by faults that take it.
 bool selectFault(std::string_view name, double seconds, ActiveFault& out);
 bool faultTakesSeconds(std::string_view name);
-std::string faultList();  // for --help
+// For --help and the manual: each fault's name, what it does, and whether it takes seconds.
+struct FaultDescription {
+  std::string_view name;
+  std::string_view help;
+  bool takesSeconds;
+};
+std::vector<FaultDescription> faultDescriptions();
 
 bool hangsUpOnAccept(const ActiveFault& f);
 // Extra delay of *OPC? after the sweep has completed; infinity for never.

@@ -8,29 +8,23 @@
 namespace sim {
 namespace {
 
-// The ranges each parameter is drawn from, uniformly.
-struct Range {
-  double lo, hi;
-};
-struct ShapeRanges {
-  Range level, slope, ripple, period, delayNs;
-};
-
 // Directivity -35 to -25 dB with its ripple; source and load match about -20 dB; tracking a dB or
 // so below 0 at low frequencies, falling slowly, behind a short cable (one to two nanoseconds
 // there and back); leakage near -100 dB at low frequencies, growing with frequency.
-constexpr ShapeRanges kDirectivity{{-31.5, -28.5}, {0, 0}, {0.1, 0.3}, {1.5, 4}, {0.1, 0.4}};
-constexpr ShapeRanges kSourceMatch{{-23, -19}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}};
-constexpr ShapeRanges kReflectionTracking{{-1, -0.2}, {-0.12, -0.05}, {0, 0.02}, {3, 8}, {1, 2}};
-constexpr ShapeRanges kLoadMatch{{-22, -17}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}};
-constexpr ShapeRanges kTransmissionTracking{{-1.5, -0.5}, {-0.15, -0.08}, {0, 0.02}, {3, 8}, {1, 2}};
-constexpr ShapeRanges kIsolation{{-105, -95}, {0.5, 1}, {0.1, 0.3}, {2, 5}, {0, 1}};
+constexpr TermRanges kTermRanges[] = {
+    {"directivity", {{-31.5, -28.5}, {0, 0}, {0.1, 0.3}, {1.5, 4}, {0.1, 0.4}}},
+    {"source match", {{-23, -19}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}}},
+    {"reflection tracking", {{-1, -0.2}, {-0.12, -0.05}, {0, 0.02}, {3, 8}, {1, 2}}},
+    {"load match", {{-22, -17}, {0, 0}, {0.05, 0.2}, {2, 6}, {0.2, 0.8}}},
+    {"transmission tracking", {{-1.5, -0.5}, {-0.15, -0.08}, {0, 0.02}, {3, 8}, {1, 2}}},
+    {"isolation", {{-105, -95}, {0.5, 1}, {0.1, 0.3}, {2, 5}, {0, 1}}},
+};
 
 class Draws {
  public:
   explicit Draws(std::uint64_t seed) : rng_(seed ^ 0xC0FFEE5EEDULL) {}
   // Uniform in [lo, hi): 53 bits of one output.
-  double in(Range r) { return r.lo + (r.hi - r.lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
+  double in(DrawRange r) { return r.lo + (r.hi - r.lo) * static_cast<double>(rng_() >> 11) * 0x1p-53; }
   TermShape shape(const ShapeRanges& r) {
     TermShape t;
     t.levelDb = in(r.level);
@@ -60,11 +54,9 @@ Complex TermShape::at(double f) const {
 
 ErrorModel::ErrorModel(std::uint64_t seed) {
   Draws d(seed);
-  const ShapeRanges* ranges[] = {&kDirectivity, &kSourceMatch,          &kReflectionTracking,
-                                 &kLoadMatch,   &kTransmissionTracking, &kIsolation};
   // Drawn port 1's six terms, then port 2's: the order the model has always been drawn in.
   for (int p = 0; p < 2; ++p)
-    for (int kind = 0; kind < 6; ++kind) shapes_[2 * kind + p] = d.shape(*ranges[kind]);
+    for (int kind = 0; kind < 6; ++kind) shapes_[2 * kind + p] = d.shape(kTermRanges[kind].ranges);
 }
 
 ErrorTerms ErrorModel::at(double f) const {
@@ -109,21 +101,6 @@ ErrorTerms SweepTerms::operator()(size_t i) {
   return e;
 }
 
-const char* errorModelHelp() {
-  return "  Every raw measurement passes through the analyser's own errors, the 12-term model of a\n"
-         "  two-port analyser: per port, directivity, source match and reflection tracking; per\n"
-         "  direction, load match, transmission tracking and isolation. Each term is\n"
-         "    10^((L + s*F)/20) * (1 + m*sin(2 pi F/P + phi)) * e^(j(theta - 2 pi f tau)),\n"
-         "  F = f in GHz, its parameters drawn once from --seed (the same for every --dut),\n"
-         "  uniformly in:\n"
-         "    term                    L dB          s dB/GHz      m          P GHz   tau ns\n"
-         "    directivity             -31.5..-28.5  0             0.1..0.3   1.5..4  0.1..0.4\n"
-         "    source match            -23..-19      0             0.05..0.2  2..6    0.2..0.8\n"
-         "    reflection tracking     -1..-0.2      -0.12..-0.05  0..0.02    3..8    1..2\n"
-         "    load match              -22..-17      0             0.05..0.2  2..6    0.2..0.8\n"
-         "    transmission tracking   -1.5..-0.5    -0.15..-0.08  0..0.02    3..8    1..2\n"
-         "    isolation               -105..-95     0.5..1        0.1..0.3   2..5    0..1\n"
-         "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n";
-}
+std::span<const TermRanges> errorTermRanges() { return kTermRanges; }
 
 }  // namespace sim

@@ -4,8 +4,9 @@
 //   T(f) = 10^((L + s*F) / 20) * (1 + m*sin(2*pi*F/P + phi)) * e^(j*(theta - 2*pi*f*tau)),
 // F = f in GHz, with its level L, slope s, a ripple of depth m and period P, and the phase of a
 // cable of delay tau. The
-// ranges the parameters are drawn from make a typical test set (see errorModelHelp()).
+// ranges the parameters are drawn from make a typical test set (see errorTermRanges()).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "calibration/error_terms.h"
@@ -59,7 +60,19 @@ class SweepTerms {
   Walker walkers_[ErrorModel::kTerms];
 };
 
-// For --help and the manual: the model and the ranges a user can check the terms against.
-const char* errorModelHelp();
+// The ranges a term's parameters are drawn from, uniformly (level in dB, slope in dB/GHz, ripple
+// depth, ripple period in GHz, cable delay in ns), for each kind of term in forEachTerm's order:
+// the model's own, and what --help and the manual show a user to check the terms against.
+struct DrawRange {
+  double lo, hi;
+};
+struct ShapeRanges {
+  DrawRange level, slope, ripple, period, delayNs;
+};
+struct TermRanges {
+  const char* term;
+  ShapeRanges ranges;
+};
+std::span<const TermRanges> errorTermRanges();
 
 }  // namespace sim

@@ -102,32 +102,48 @@ std::shared_ptr<const DeviceModel> makeBuiltInDevice(DeviceKind kind) {
   }
 }
 
-const char* builtInDevicesHelp() {
-  return "  One-port devices sit on port 1 behind 25 mm of lossy 50-ohm line (velocity factor 0.7,\n"
-         "  skin-effect loss 0.5 Np/m at 1 GHz, growing with sqrt(f)): S11 = load reflection x\n"
-         "  e^(-2 gamma l), so even open and short lose a little and turn in phase with frequency.\n"
-         "  Port 2 is left open: S21 = S12 = 0 and S22 = +1 (an open at its reference plane).\n"
-         "    series-rlc    30 ohm, 3 nH, 0.5 pF in series (resonance near 4.1 GHz; the default)\n"
-         "    parallel-rlc  200 ohm, 1.5 nH, 1 pF in parallel (resonance near 4.1 GHz)\n"
-         "    open          an ideal open (reflection +1) at the end of the line\n"
-         "    short         an ideal short (reflection -1) at the end of the line\n"
-         "    match         a 50-ohm load: reflection 0 (the line adds nothing)\n"
-         "  Two-port devices, reciprocal (S21 = S12) and passive:\n"
-         "    through       the same line between the ports, matched at both ends:\n"
-         "                  S11 = S22 = 0, S21 = S12 = e^(-gamma l)\n"
-         "    band-pass     a 5th-order Chebyshev band-pass filter (0.1 dB ripple, passband about\n"
-         "                  9 to 11 GHz around 10 GHz) of lumped LC resonators with an unloaded Q of\n"
-         "                  300, in 50 ohm: S21 about -0.5 dB at 10 GHz, -40 dB at 8 and 12 GHz,\n"
-         "                  below -90 dB an octave away; S11 = S22 (it is symmetric)\n"
-         "  The calibration kit's standards, ideal and at the reference plane (no line):\n"
-         "    std-open      S11 = S22 = +1, S21 = S12 = 0 (an open on each port)\n"
-         "    std-short     S11 = S22 = -1, S21 = S12 = 0\n"
-         "    std-match     S11 = S22 = 0, S21 = S12 = 0\n"
-         "    std-through   S21 = S12 = 1, S11 = S22 = 0 (the ports joined)\n"
-         "    FILE.s1p      a measured one-port replayed from a Touchstone v1 file (port 2 open)\n"
-         "    FILE.s2p      a measured two-port: S11 S21 S12 S22 as the file gives them\n"
-         "                  Both are linear in real and imaginary part between the file's points,\n"
-         "                  held at the first or last point outside its range; no line is added\n";
-}
+namespace {
+
+constexpr DeviceHelpRow kOnePortHelp[] = {
+    {"series-rlc", "30 ohm, 3 nH, 0.5 pF in series (resonance near 4.1 GHz; the default)"},
+    {"parallel-rlc", "200 ohm, 1.5 nH, 1 pF in parallel (resonance near 4.1 GHz)"},
+    {"open", "an ideal open (reflection +1) at the end of the line"},
+    {"short", "an ideal short (reflection -1) at the end of the line"},
+    {"match", "a 50-ohm load: reflection 0 (the line adds nothing)"},
+};
+constexpr DeviceHelpRow kTwoPortHelp[] = {
+    {"through",
+     "the same line between the ports, matched at both ends:\n"
+     "S11 = S22 = 0, S21 = S12 = e^(-gamma l)"},
+    {"band-pass",
+     "a 5th-order Chebyshev band-pass filter (0.1 dB ripple, passband about\n"
+     "9 to 11 GHz around 10 GHz) of lumped LC resonators with an unloaded Q of\n"
+     "300, in 50 ohm: S21 about -0.5 dB at 10 GHz, -40 dB at 8 and 12 GHz,\n"
+     "below -90 dB an octave away; S11 = S22 (it is symmetric)"},
+};
+constexpr DeviceHelpRow kStandardsHelp[] = {
+    {"std-open", "S11 = S22 = +1, S21 = S12 = 0 (an open on each port)"},
+    {"std-short", "S11 = S22 = -1, S21 = S12 = 0"},
+    {"std-match", "S11 = S22 = 0, S21 = S12 = 0"},
+    {"std-through", "S21 = S12 = 1, S11 = S22 = 0 (the ports joined)"},
+    {"FILE.s1p", "a measured one-port replayed from a Touchstone v1 file (port 2 open)"},
+    {"FILE.s2p", "a measured two-port: S11 S21 S12 S22 as the file gives them"},
+    {"",
+     "Both are linear in real and imaginary part between the file's points,\n"
+     "held at the first or last point outside its range; no line is added"},
+};
+constexpr DeviceHelpGroup kDevicesHelp[] = {
+    {"One-port devices sit on port 1 behind 25 mm of lossy 50-ohm line (velocity factor 0.7,\n"
+     "skin-effect loss 0.5 Np/m at 1 GHz, growing with sqrt(f)): S11 = load reflection x\n"
+     "e^(-2 gamma l), so even open and short lose a little and turn in phase with frequency.\n"
+     "Port 2 is left open: S21 = S12 = 0 and S22 = +1 (an open at its reference plane).",
+     kOnePortHelp},
+    {"Two-port devices, reciprocal (S21 = S12) and passive:", kTwoPortHelp},
+    {"The calibration kit's standards, ideal and at the reference plane (no line):", kStandardsHelp},
+};
+
+}  // namespace
+
+std::span<const DeviceHelpGroup> builtInDevicesHelp() { return kDevicesHelp; }
 
 }  // namespace sim

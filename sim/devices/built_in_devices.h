@@ -4,6 +4,7 @@
 // Their S-parameters follow from circuit theory, so they are passive and reciprocal, and the
 // traces look like real measurements. The calibration kit's ideal standards are devices too.
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "devices/device_model.h"
@@ -27,7 +28,17 @@ enum class DeviceKind {
 bool parseDeviceKind(std::string_view name, DeviceKind& kind);
 std::shared_ptr<const DeviceModel> makeBuiltInDevice(DeviceKind kind);
 
-// For --help: the devices and their physics.
-const char* builtInDevicesHelp();
+// For --help and the manual: the devices --dut takes and their physics, in groups under a lead-in.
+// Texts are wrapped as --help prints them ('\n' between lines); a row without a name is a note on
+// the row above.
+struct DeviceHelpRow {
+  const char* name;
+  const char* text;
+};
+struct DeviceHelpGroup {
+  const char* leadIn;  // empty: none
+  std::span<const DeviceHelpRow> rows;
+};
+std::span<const DeviceHelpGroup> builtInDevicesHelp();
 
 }  // namespace sim

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "calibration/error_model.h"
 #include "devices/touchstone.h"
+#include "server/reference_tables.h"
 
 namespace sim {
 namespace {
@@ -43,41 +43,21 @@ bool looksLikeTouchstone(std::string_view name) {
 }  // namespace
 
 std::string usage() {
-  return std::string(
-             "usage: vnasim [options]\n"
-             "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket and over\n"
-             "VXI-11 (TCPIP::host::inst0::INSTR), one instrument behind both.\n\n"
-             "  --port N               TCP port (default 8888; 0 picks a free one)\n"
-             "  --listen ADDR          address to listen on (default 127.0.0.1; loopback only)\n"
-             "  --allow-remote         allow --listen on an address beyond loopback\n"
-             "  --vxi11-port N         VXI-11 core channel port (default 8889; 0 picks a free one)\n"
-             "  --no-vxi11             serve the raw socket only\n"
-             "  --portmapper-port N    portmapper (TCP and UDP) that VXI-11 clients ask for the core\n"
-             "                         channel (default 111; 0: none). Port 111 needs root; if it\n"
-             "                         cannot be bound vnasim says so and serves the rest\n"
-             "  --sweep-time-scale X   multiply sweep durations by X (0: instant; default 1)\n"
-             "  --dut NAME|FILE        the device under test (default series-rlc):\n") +
-         builtInDevicesHelp() +
-         "  --noise DB             add trace noise at this level, e.g. -60 (default none); drawn once\n"
-         "                         per sweep for each S-parameter, so every read of a held sweep\n"
-         "                         gives the same trace\n"
-         "  --seed N               seed of the noise and of the analyser's error model (below), a\n"
-         "                         whole number (default 1)\n"
-         "  --storage DIR          keep the MMEMory file store in DIR (made if missing), so that its\n"
-         "                         files outlive vnasim; by default the store is in memory, private\n"
-         "                         to this vnasim and gone when it ends\n"
-         "  --delayed-ack          leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
-         "                         default each receive is acknowledged at once, so that a client\n"
-         "                         with Nagle's algorithm on does not wait 40 ms per query)\n"
-         "  --fault NAME           misbehave on purpose; NAME is one of the faults below, and\n"
-         "                         opc-late takes seconds: --fault opc-late 7 or opc-late=7\n"
-         "  --commands             list the SCPI commands vnasim answers, and exit\n"
-         "  -v                     log each command and reply to standard error (raw and VXI-11;\n"
-         "                         control bytes as \\xHH, lines cut at 200 characters)\n"
-         "  --version              vnasim's version, and exit\n"
-         "  -h, --help             this text\n\n"
-         "Error model:\n" +
-         errorModelHelp() + "\nFaults (--fault NAME):\n" + faultList() +
+  return "usage: vnasim [options]\n"
+         "A simulated two-port vector network analyser: a SCPI server on a raw TCP socket and over\n"
+         "VXI-11 (TCPIP::host::inst0::INSTR), one instrument behind both.\n\n" +
+         optionsHelp() +
+         "\nError model:\n"
+         "  Every raw measurement passes through the analyser's own errors, the 12-term model of a\n"
+         "  two-port analyser: per port, directivity, source match and reflection tracking; per\n"
+         "  direction, load match, transmission tracking and isolation. Each term is\n"
+         "    10^((L + s*F)/20) * (1 + m*sin(2 pi F/P + phi)) * e^(j(theta - 2 pi f tau)),\n"
+         "  F = f in GHz, its parameters drawn once from --seed (the same for every --dut),\n"
+         "  uniformly in:\n" +
+         errorRangesHelp() +
+         "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n"
+         "\nFaults (--fault NAME):\n" +
+         faultsHelp() +
          "\nExamples:\n"
          "  vnasim                          serve on port 8888 (and VXI-11), as s11sweep expects\n"
          "  vnasim --dut open --noise -50   an open with noise\n"
