@@ -31,23 +31,24 @@ void parameterDefine(Call& c) {
   if (c.analyser.channelOfTrace(name)) return c.error(kSettingsConflict, "trace " + name + " exists");
   if (c.analyser.traceCount() >= kMaxTraces)
     return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
-  c.ch().traces.push_back({name, param, DisplayFormat::LogMagnitude, {}});
+  c.settings().traces.push_back({name, param, DisplayFormat::LogMagnitude, {}});
 }
 
 void parameterSelect(Call& c) {
-  if (c.unit.query) return c.reply(quoted(c.ch().selected));
+  if (c.unit.query) return c.reply(quoted(c.settings().selected));
   std::string name;
   if (!stringParam(c, 0, name)) return;
   Channel* owner = c.analyser.channelOfTrace(name);
   if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
   if (owner != c.channel)
     return c.error(kSettingsConflict, "trace " + name + " is in channel " + std::to_string(owner->settings.number));
-  c.ch().selected = name;
+  c.settings().selected = name;
 }
 
 void parameterCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
+  for (const Trace& t : c.settings().traces)
+    list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
   c.reply(quoted(list));
 }
 
@@ -97,7 +98,7 @@ std::vector<const Trace*> allTraces(const ChannelSettings& s) {
 void calculateData(Call& c) {
   bool formatted;
   if (!dataKind(c, formatted)) return;
-  const Trace* trace = c.ch().selectedTrace();
+  const Trace* trace = c.settings().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
   replyTraces(c, {{c.channel, {trace}}}, formatted);
 }
@@ -106,14 +107,14 @@ void calculateData(Call& c) {
 void calculateDataChannel(Call& c) {
   bool formatted;
   if (!dataKind(c, formatted)) return;
-  if (c.ch().traces.empty())
-    return c.error(kSettingsConflict, "channel " + std::to_string(c.ch().number) + " has no trace");
-  replyTraces(c, {{c.channel, allTraces(c.ch())}}, formatted);
+  if (c.settings().traces.empty())
+    return c.error(kSettingsConflict, "channel " + std::to_string(c.settings().number) + " has no trace");
+  replyTraces(c, {{c.channel, allTraces(c.settings())}}, formatted);
 }
 
 void calculateDataChannelCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name;
+  for (const Trace& t : c.settings().traces) list += (list.empty() ? "" : ",") + t.name;
   c.reply(quoted(list));
 }
 
@@ -129,7 +130,7 @@ void calculateDataAll(Call& c) {
 }
 
 void displayFormat(Call& c) {
-  Trace* trace = c.ch().selectedTrace();
+  Trace* trace = c.settings().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
   if (c.unit.query) return c.reply(formatShortName(trace->format));
   if (!parseDisplayFormat(c.params()[0], trace->format)) c.error(kIllegalParameterValue, c.params()[0]);
@@ -139,8 +140,8 @@ void displayFormat(Call& c) {
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;
-  if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.ch().points), c.global().format))) return;
-  c.reply(encodeUnit({sweepFrequencies(c.ch()), 1, c.global().format, c.global().swapped}));
+  if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.settings().points), c.global().format))) return;
+  c.reply(encodeUnit({sweepFrequencies(c.settings()), 1, c.global().format, c.global().swapped}));
 }
 
 void formatData(Call& c) {

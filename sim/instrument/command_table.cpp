@@ -114,12 +114,12 @@ void run(Call& c) {
     }
   }
   if (!checkParameterCount(c, *row)) return;
-  if (const auto range = rangeOf(*row, c.ch()); c.unit.query && range && c.params().size() == 1) {
+  if (const auto range = rangeOf(*row, c.settings()); c.unit.query && range && c.params().size() == 1) {
     double v;
     if (!rangeWord(c.params()[0], *range, v)) return c.error(kIllegalParameterValue, c.params()[0]);
     return c.reply(number(v));
   }
-  const int channelNumber = c.ch().number;
+  const int channelNumber = c.settings().number;
   row->handler(c);
   // Changing what a channel measures ends its sweep in progress, as analysers do; a command for
   // no channel in particular (*RST) ends every channel's.

@@ -36,7 +36,8 @@ struct Call {
   Channel* channel = nullptr;
   bool channelGiven = false;  // the header named the channel
 
-  ChannelSettings& ch() { return channel->settings; }
+  // The addressed channel's settings and measurement, and the settings all channels share.
+  ChannelSettings& settings() { return channel->settings; }
   Measurement& meas() { return channel->meas; }
   GlobalSettings& global() { return analyser.global(); }
   // Suffix i of the header, or dflt where none was given.

@@ -11,11 +11,11 @@ constexpr const char* kMethodNames[] = {"REFL", "FOP", "TOSM"};
 constexpr const char* kAsideWhy = "the calibration is for another stimulus";
 
 void correctionState(Call& c) {
-  if (c.unit.query) return c.reply(flag(correctionApplies(c.ch())));
+  if (c.unit.query) return c.reply(flag(correctionApplies(c.settings())));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (on && calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy);
-  c.ch().correction = on;
+  if (on && calibrationSetAside(c.settings())) return c.error(kSettingsConflict, kAsideWhy);
+  c.settings().correction = on;
 }
 
 // A port number parameter: 1 or 2.
@@ -72,17 +72,17 @@ void acquireSelected(Call& c) {
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
   // After every other channel's sweep under way, as an INITiate would be.
-  Acquisition a = c.meas().acquire(c.ch(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
+  Acquisition a = c.meas().acquire(c.settings(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
   col.add(standard, ports[0], std::move(a));
 }
 
 void saveSelected(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;  // the standards still being measured complete first
   CalibrationCollection& col = c.channel->collection;
-  if (std::string missing = col.missing(stimulusOf(c.ch()), c.now); !missing.empty())
+  if (std::string missing = col.missing(stimulusOf(c.settings()), c.now); !missing.empty())
     return c.error(kExecutionError, col.method() ? missing + " not measured" : missing);
-  c.ch().calibration = CalibrationRef(col.solve());
-  c.ch().correction = true;
+  c.settings().calibration = CalibrationRef(col.solve());
+  c.settings().correction = true;
 }
 
 void collectDelete(Call& c) { c.channel->collection.discard(); }
@@ -98,8 +98,8 @@ bool termParams(Call& c, TermKind& kind, int& a) {
   if (!portParam(c, 1, a) || !numberParam(c, 2, Unit::None, b)) return false;
   const double wantB = isOnePortTerm(*k) ? 0 : 3 - a;
   if (b != wantB) return c.error(kDataOutOfRange, name + " takes " + number(wantB) + " as its second port"), false;
-  if (calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy), false;
-  const Calibration* cal = c.ch().calibration.get();
+  if (calibrationSetAside(c.settings())) return c.error(kSettingsConflict, kAsideWhy), false;
+  const Calibration* cal = c.settings().calibration.get();
   if (cal && !hasTerm(cal->method, cal->port, *k, a))
     return c.error(kSettingsConflict, "the calibration has no " + name + " for port " + std::to_string(a)), false;
   kind = *k;
@@ -132,7 +132,7 @@ void calibrationData(Call& c) {
   int a;
   if (!termParams(c, kind, a)) return;
   if (c.unit.query) {
-    const std::vector<ErrorTerms> terms = activeTerms(c.ch(), c.analyser.errors());
+    const std::vector<ErrorTerms> terms = activeTerms(c.settings(), c.analyser.errors());
     DataReply d{{}, 2, c.global().format, c.global().swapped};
     if (!roomForReply(c, estimatedUnitBytes(terms.size() * 2, d.format))) return;
     d.values.reserve(terms.size() * 2);
@@ -145,7 +145,7 @@ void calibrationData(Call& c) {
   }
   std::vector<double> values;
   if (!termValues(c, values)) return;
-  const size_t points = static_cast<size_t>(c.ch().points);
+  const size_t points = static_cast<size_t>(c.settings().points);
   if (values.size() != 2 * points)
     return c.error(kDataOutOfRange,
                    std::to_string(values.size()) + " values for " + std::to_string(points) + " points (re,im each)");
@@ -154,15 +154,15 @@ void calibrationData(Call& c) {
     if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");
   // Writing into the factory calibration makes it the channel's own, for this stimulus.
   Calibration cal;
-  if (const Calibration* old = c.ch().calibration.get()) {
+  if (const Calibration* old = c.settings().calibration.get()) {
     cal = *old;
   } else {
     cal.method = CalMethod::TwoPort;
-    cal.stimulus = stimulusOf(c.ch());
-    cal.terms = activeTerms(c.ch(), c.analyser.errors());
+    cal.stimulus = stimulusOf(c.settings());
+    cal.terms = activeTerms(c.settings(), c.analyser.errors());
   }
   for (size_t i = 0; i < points; ++i) termOf(cal.terms[i], kind, a) = Complex(values[2 * i], values[2 * i + 1]);
-  c.ch().calibration = CalibrationRef(std::move(cal));
+  c.settings().calibration = CalibrationRef(std::move(cal));
 }
 
 constexpr CommandRow kRows[] = {

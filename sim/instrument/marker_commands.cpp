@@ -11,7 +11,7 @@ namespace {
 
 // The selected trace of the addressed channel; null (with -221) when none is.
 Trace* selectedTrace(Call& c) {
-  Trace* t = c.ch().selectedTrace();
+  Trace* t = c.settings().selectedTrace();
   if (!t) c.error(kSettingsConflict, "no trace selected");
   return t;
 }
@@ -57,7 +57,7 @@ struct TraceView {
 bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
   if (!sweepComplete(c, *c.channel)) return false;
   DataReply d = readTrace(*c.channel, t, c.global().rfOn, formatted, c.now);
-  v.x = sweepFrequencies(c.ch());
+  v.x = sweepFrequencies(c.settings());
   v.values = std::move(d.values);
   v.perPoint = formatted ? d.valuesPerPoint : 2;
   return true;
@@ -67,16 +67,16 @@ void markerState(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(flag(m.on));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (on) switchOn(c.ch(), m);
+  if (on) switchOn(c.settings(), m);
   else m.on = false;
 }
 
 void markerX(Call& c, Trace&, Marker& m) {
-  if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.ch())));
+  if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.settings())));
   double x;
   if (!numberParam(c, 0, Unit::Hertz, x)) return;
-  if (x < c.ch().startHz || x > c.ch().stopHz) return c.error(kDataOutOfRange, c.unit.text);
-  switchOn(c.ch(), m);
+  if (x < c.settings().startHz || x > c.settings().stopHz) return c.error(kDataOutOfRange, c.unit.text);
+  switchOn(c.settings(), m);
   m.xHz = x;
 }
 
@@ -123,7 +123,7 @@ void markerExecute(Call& c, Trace& t, Marker& m) {
     if (!readDb(c, t, v)) return;
     std::string why;
     if (!findPassBand(v.x, v.values, m.bandwidthDb, why)) return c.error(kExecutionError, why);
-    switchOn(c.ch(), m);
+    switchOn(c.settings(), m);
     m.xHz = v.x[maximumPoint(v.values)];
     m.bandFilter = true;
     return;
@@ -135,10 +135,10 @@ void markerExecute(Call& c, Trace& t, Marker& m) {
   else if (kind == 1) point = minimumPoint(y);
   else {
     const Search direction = kind == 2 ? Search::FromStart : kind == 3 ? Search::Right : Search::Left;
-    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.ch()));
+    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.settings()));
     if (!point) return c.error(kExecutionError, "the trace does not reach the target " + number(m.target));
   }
-  switchOn(c.ch(), m);
+  switchOn(c.settings(), m);
   m.xHz = v.x[*point];
   m.bandFilter = false;
 }

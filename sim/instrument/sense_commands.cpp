@@ -14,7 +14,7 @@ constexpr NumericRange kSpanRange{0, kFrequencyRange.max - kFrequencyRange.min, 
 // ---- start, stop, center and span move together ------------------------------------------------
 
 void frequencyStart(Call& c) {
-  ChannelSettings& s = c.ch();
+  ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.startHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kStartRange, v)) return;
@@ -23,7 +23,7 @@ void frequencyStart(Call& c) {
 }
 
 void frequencyStop(Call& c) {
-  ChannelSettings& s = c.ch();
+  ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.stopHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kStopRange, v)) return;
@@ -39,7 +39,7 @@ void setCenterSpan(ChannelSettings& s, double center, double span) {
 }
 
 void frequencyCenter(Call& c) {
-  ChannelSettings& s = c.ch();
+  ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number((s.startHz + s.stopHz) / 2));
   double center;
   if (!settingValue(c, Unit::Hertz, kCenterRange, center)) return;
@@ -48,7 +48,7 @@ void frequencyCenter(Call& c) {
 }
 
 void frequencySpan(Call& c) {
-  ChannelSettings& s = c.ch();
+  ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.stopHz - s.startHz));
   double span;
   if (!settingValue(c, Unit::Hertz, kSpanRange, span)) return;
@@ -59,12 +59,12 @@ void frequencySpan(Call& c) {
 
 // ---- sweep ---------------------------------------------------------------------------------------
 
-void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.ch().points); }
+void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.settings().points); }
 
 void sweepType(Call& c) {
-  if (c.unit.query) return c.reply(c.ch().logSweep ? "LOG" : "LIN");
+  if (c.unit.query) return c.reply(c.settings().logSweep ? "LOG" : "LIN");
   int type;
-  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.ch().logSweep = type == 1;
+  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.settings().logSweep = type == 1;
 }
 
 // MINimum is the shortest time the points and the IF bandwidth allow.
@@ -74,56 +74,56 @@ NumericRange sweepTimeRange(const ChannelSettings& s) {
 }
 
 void sweepTimeValue(Call& c) {
-  if (c.unit.query) return c.reply(number(sweepTime(c.ch())));
+  if (c.unit.query) return c.reply(number(sweepTime(c.settings())));
   // Any time from 0 is taken; one below the shortest possible is raised to it.
-  const NumericRange r = sweepTimeRange(c.ch());
+  const NumericRange r = sweepTimeRange(c.settings());
   double v;
   if (!settingValue(c, Unit::Second, {0, r.max, r.def}, v)) return;
-  c.ch().sweepTimeS = v;
-  c.ch().sweepTimeAuto = false;
+  c.settings().sweepTimeS = v;
+  c.settings().sweepTimeAuto = false;
 }
 
 void sweepTimeAuto(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.ch().sweepTimeAuto));
+  if (c.unit.query) return c.reply(flag(c.settings().sweepTimeAuto));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (!on && c.ch().sweepTimeAuto) c.ch().sweepTimeS = sweepTime(c.ch());  // the time stays
-  c.ch().sweepTimeAuto = on;
+  if (!on && c.settings().sweepTimeAuto) c.settings().sweepTimeS = sweepTime(c.settings());  // the time stays
+  c.settings().sweepTimeAuto = on;
 }
 
 // ---- averaging and sweeps per INITiate ------------------------------------------------------------
 
 void averageState(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.ch().averaging));
+  if (c.unit.query) return c.reply(flag(c.settings().averaging));
   bool on;
   if (!booleanParam(c, on)) return;
-  if (on && !c.ch().averaging) c.meas().clearAverage();  // switched on, it starts afresh
-  c.ch().averaging = on;
+  if (on && !c.settings().averaging) c.meas().clearAverage();  // switched on, it starts afresh
+  c.settings().averaging = on;
 }
 
-void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.ch().averageCount); }
+void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.settings().averageCount); }
 
 void averageClear(Call& c) { c.meas().clearAverage(); }
 
 // The sweeps in the running average, counted up to AVERage:COUNt: of the data held, or of the data
 // a read would take now. A sweep in progress is not waited for.
 void averageCountCurrent(Call& c) {
-  if (!c.ch().averaging) return c.reply("0");
-  if (!c.meas().running(c.now)) c.meas().rawTraces(c.ch(), c.global().rfOn, c.now);
+  if (!c.settings().averaging) return c.reply("0");
+  if (!c.meas().running(c.now)) c.meas().rawTraces(c.settings(), c.global().rfOn, c.now);
   c.reply(std::to_string(c.meas().averagedSweeps()));
 }
 
-void sweepCount(Call& c) { wholeNumberSetting(c, kSweepCountRange, c.ch().sweepCount); }
+void sweepCount(Call& c) { wholeNumberSetting(c, kSweepCountRange, c.settings().sweepCount); }
 
 void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
   static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
-  if (c.unit.query) return c.reply(number(c.ch().ifBandwidthHz));
+  if (c.unit.query) return c.reply(number(c.settings().ifBandwidthHz));
   double v;
   if (!settingValue(c, Unit::Hertz, kBandwidthRange, v)) return;
   for (double step : kSteps) {
     if (v <= step * (1 + 1e-9)) {
-      c.ch().ifBandwidthHz = step;
+      c.settings().ifBandwidthHz = step;
       return;
     }
   }

@@ -5,10 +5,10 @@ namespace sim {
 namespace {
 
 void power(Call& c) {
-  if (c.unit.query) return c.reply(number(c.ch().powerDbm));
+  if (c.unit.query) return c.reply(number(c.settings().powerDbm));
   double v;
   if (!settingValue(c, Unit::DecibelMilliwatt, kPowerRange, v)) return;
-  c.ch().powerDbm = v;
+  c.settings().powerDbm = v;
 }
 
 void output(Call& c) {

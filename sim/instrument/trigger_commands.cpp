@@ -5,10 +5,10 @@ namespace sim {
 namespace {
 
 void initContinuous(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.ch().continuous));
+  if (c.unit.query) return c.reply(flag(c.settings().continuous));
   bool on;
   if (!booleanParam(c, on)) return;
-  c.ch().continuous = on;
+  c.settings().continuous = on;
   // Sweeping continuously, nothing waits for an INITiate: a sweep it armed is no longer pending.
   if (on && c.meas().armed()) c.meas().abort(c.now);
 }
@@ -54,16 +54,16 @@ void abortSweep(Call& c) { c.analyser.abort(c.now); }
 
 void triggerSource(Call& c) {
   static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
-  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.ch().trigger)]);
+  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.settings().trigger)]);
   int source;
   if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source))
-    c.ch().trigger = static_cast<TriggerSource>(source);
+    c.settings().trigger = static_cast<TriggerSource>(source);
 }
 
 // A trigger starts every channel that waits for one (TRIGger<n>: channel n only).
 void triggerNow(Call& c) {
   if (c.channelGiven) {
-    if (c.meas().trigger(c.ch(), c.global().rfOn, c.now, c.analyser.nextStart(c.now))) return;
+    if (c.meas().trigger(c.settings(), c.global().rfOn, c.now, c.analyser.nextStart(c.now))) return;
   } else if (c.analyser.trigger(c.now)) {
     return;
   }
