@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "analyser/analyser.h"
-#include "analyser/conversation.h"
-#include "analyser/faults.h"
 #include "analyser/status_registers.h"
+#include "instrument/conversation.h"
+#include "instrument/faults.h"
 #include "storage/file_store.h"
 
 namespace sim {

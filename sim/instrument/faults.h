@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/conversation.h"
+#include "instrument/conversation.h"
 #include "scpi/block_encoding.h"
 #include "scpi/error_codes.h"
 

@@ -1,4 +1,4 @@
-#include "analyser/faults.h"
+#include "instrument/faults.h"
 
 #include <limits>
 
