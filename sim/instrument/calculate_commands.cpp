@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "channel/trace_formats.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -15,34 +16,34 @@ void parameterDeleteChannel(Call& c) { c.analyser.deleteTraces(*c.channel); }
 
 // A trace is deleted by its name, whichever channel holds it (names are unique).
 void parameterDelete(Call& c) {
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
-  if (!c.analyser.deleteTrace(name)) c.error(kIllegalParameterValue, "no trace " + name);
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  if (!c.analyser.deleteTrace(*name)) c.error(kIllegalParameterValue, "no trace " + *name);
 }
 
 void parameterDefine(Call& c) {
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
   std::string_view text = c.params()[1];
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
     text = text.substr(1, text.size() - 2);  // the SDEFine form quotes the parameter too
   SParameter param;
   if (!parseSParameter(text, param)) return c.error(kIllegalParameterValue, c.params()[1]);
-  if (c.analyser.channelOfTrace(name)) return c.error(kSettingsConflict, "trace " + name + " exists");
+  if (c.analyser.channelOfTrace(*name)) return c.error(kSettingsConflict, "trace " + *name + " exists");
   if (c.analyser.traceCount() >= kMaxTraces)
     return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
-  c.settings().traces.push_back({name, param, DisplayFormat::LogMagnitude, {}});
+  c.settings().traces.push_back({*name, param, DisplayFormat::LogMagnitude, {}});
 }
 
 void parameterSelect(Call& c) {
   if (c.unit.query) return c.reply(quoted(c.settings().selected));
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
-  Channel* owner = c.analyser.channelOfTrace(name);
-  if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  Channel* owner = c.analyser.channelOfTrace(*name);
+  if (!owner) return c.error(kIllegalParameterValue, "no trace " + *name);
   if (owner != c.channel)
-    return c.error(kSettingsConflict, "trace " + name + " is in channel " + std::to_string(owner->settings.number));
-  c.settings().selected = name;
+    return c.error(kSettingsConflict, "trace " + *name + " is in channel " + std::to_string(owner->settings.number));
+  c.settings().selected = *name;
 }
 
 void parameterCatalog(Call& c) {
@@ -52,11 +53,11 @@ void parameterCatalog(Call& c) {
   c.reply(quoted(list));
 }
 
-bool dataKind(Call& c, bool& formatted) {
-  if (matchesMnemonic(c.params()[0], "SDATa")) formatted = false;
-  else if (matchesMnemonic(c.params()[0], "FDATa")) formatted = true;
-  else return c.error(kIllegalParameterValue, c.params()[0]), false;
-  return true;
+// SDATa or FDATa: whether the data is formatted.
+Result<bool> formattedData(const Call& c) {
+  const Result<int> kind = choiceParam(c, {"SDATa", "FDATa"});
+  if (!kind) return kind.failure();
+  return *kind == 1;
 }
 
 // The values a data read of these traces makes.
@@ -76,7 +77,7 @@ void replyTraces(Call& c, const std::vector<std::pair<Channel*, std::vector<cons
     if (!sweepComplete(c, *ch)) return;
     values += valueCount(ch->settings, traces, formatted);
   }
-  if (!roomForReply(c, estimatedUnitBytes(values, c.global().format))) return;
+  if (!c.roomForReply(estimatedUnitBytes(values, c.global().format))) return;
   DataReply d{{}, 2, c.global().format, c.global().swapped};
   d.values.reserve(values);
   for (const auto& [ch, traces] : what) {
@@ -96,20 +97,20 @@ std::vector<const Trace*> allTraces(const ChannelSettings& s) {
 }
 
 void calculateData(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
   const Trace* trace = c.settings().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
-  replyTraces(c, {{c.channel, {trace}}}, formatted);
+  replyTraces(c, {{c.channel, {trace}}}, *formatted);
 }
 
 // Every trace of the channel, in catalogue order.
 void calculateDataChannel(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
   if (c.settings().traces.empty())
     return c.error(kSettingsConflict, "channel " + std::to_string(c.settings().number) + " has no trace");
-  replyTraces(c, {{c.channel, allTraces(c.settings())}}, formatted);
+  replyTraces(c, {{c.channel, allTraces(c.settings())}}, *formatted);
 }
 
 void calculateDataChannelCatalog(Call& c) {
@@ -120,13 +121,13 @@ void calculateDataChannelCatalog(Call& c) {
 
 // Every trace of every channel, channel after channel.
 void calculateDataAll(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
   std::vector<std::pair<Channel*, std::vector<const Trace*>>> what;
   for (const auto& ch : c.analyser.channels())
     if (!ch->settings.traces.empty()) what.push_back({ch.get(), allTraces(ch->settings)});
   if (what.empty()) return c.error(kSettingsConflict, "no trace");
-  replyTraces(c, what, formatted);
+  replyTraces(c, what, *formatted);
 }
 
 void displayFormat(Call& c) {
@@ -140,7 +141,7 @@ void displayFormat(Call& c) {
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;
-  if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.settings().points), c.global().format))) return;
+  if (!c.roomForReply(estimatedUnitBytes(static_cast<size_t>(c.settings().points), c.global().format))) return;
   c.reply(encodeUnit({sweepFrequencies(c.settings()), 1, c.global().format, c.global().swapped}));
 }
 
@@ -160,8 +161,9 @@ void formatData(Call& c) {
 
 void formatBorder(Call& c) {
   if (c.unit.query) return c.reply(c.global().swapped ? "SWAP" : "NORM");
-  int order;
-  if (choiceParam(c, {"NORMal", "SWAPped"}, order)) c.global().swapped = order == 1;
+  const Result<int> order = choiceParam(c, {"NORMal", "SWAPped"});
+  if (!order) return c.error(order.failure());
+  c.global().swapped = *order == 1;
 }
 
 constexpr CommandRow kRows[] = {

@@ -63,13 +63,12 @@ const CompiledRow* findRow(const MessageUnit& unit, bool& badSuffix, std::vector
 
 // The channel a header addresses: the one its channel suffix names (which must exist), else the
 // active one.
-bool resolveChannel(Call& c, const CompiledRow& r) {
+Result<> resolveChannel(Call& c, const CompiledRow& r) {
   const int n = r.channelSuffix >= 0 ? c.suffixes[static_cast<size_t>(r.channelSuffix)] : -1;
   c.channelGiven = n >= 0;
   c.channel = c.channelGiven ? c.analyser.channel(n) : &c.analyser.activeChannel();
-  if (c.channel) return true;
-  c.error(kHeaderSuffixOutOfRange, c.unit.text + " (no channel " + std::to_string(n) + ")");
-  return false;
+  if (c.channel) return {};
+  return Failure{kHeaderSuffixOutOfRange, c.unit.text + " (no channel " + std::to_string(n) + ")"};
 }
 
 // The range of a numeric setting, for MINimum/MAXimum/DEFault; none for other rows.
@@ -80,17 +79,17 @@ std::optional<NumericRange> rangeOf(const CommandRow& row, const ChannelSettings
 }
 
 // The parameter count a unit must have; a setting's query takes none, or MINimum/MAXimum/DEFault.
-bool checkParameterCount(Call& c, const CommandRow& row) {
+Result<> checkParameterCount(const Call& c, const CommandRow& row) {
   int expected = row.params;
   if (c.unit.query && row.allows != Allows::Query) expected = row.queryParams;
   int given = static_cast<int>(c.params().size());
-  if (c.unit.query && (row.range || row.rangeFor) && given == 1) return true;
-  if (expected < 0 && given == 0) return c.error(kMissingParameter, c.unit.text), false;
-  if (expected >= 0 && given < expected) return c.error(kMissingParameter, c.unit.text), false;
-  if (expected >= 0 && given > expected) return c.error(kParameterNotAllowed, c.unit.text), false;
+  if (c.unit.query && (row.range || row.rangeFor) && given == 1) return {};
+  if ((expected < 0 && given == 0) || (expected >= 0 && given < expected))
+    return Failure{kMissingParameter, c.unit.text};
+  if (expected >= 0 && given > expected) return Failure{kParameterNotAllowed, c.unit.text};
   for (const std::string& p : c.params())
-    if (p.empty()) return c.error(kSyntaxError, c.unit.text), false;
-  return true;
+    if (p.empty()) return Failure{kSyntaxError, c.unit.text};
+  return {};
 }
 
 // The status registers follow the instrument before and after each command, so that no edge
@@ -103,17 +102,18 @@ void run(Call& c) {
   const CompiledRow* compiled = findRow(c.unit, badSuffix, c.suffixes);
   if (compiled == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
   const CommandRow* row = compiled->row;
-  if (!resolveChannel(c, *compiled)) return;
+  if (const Result<> addressed = resolveChannel(c, *compiled); !addressed) return c.error(addressed.failure());
   if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
     return c.error(kUndefinedHeader, c.unit.text);
   if (!c.unit.query) {
-    if (auto reject = rejection(c.fault, row->name)) {
-      c.status.raise(reject->first, reject->second, true);  // the fault's entry, as long as it is
+    if (const Result<> admitted = faultAdmits(c.fault, row->name); !admitted) {
+      // The fault's entry as long as it is, which no error a command raises may be.
+      c.status.raise(admitted.failure().code, admitted.failure().detail, true);
       c.failed = true;
       return;
     }
   }
-  if (!checkParameterCount(c, *row)) return;
+  if (const Result<> counted = checkParameterCount(c, *row); !counted) return c.error(counted.failure());
   if (const auto range = rangeOf(*row, c.settings()); c.unit.query && range && c.params().size() == 1) {
     double v;
     if (!rangeWord(c.params()[0], *range, v)) return c.error(kIllegalParameterValue, c.params()[0]);
@@ -130,22 +130,6 @@ void run(Call& c) {
 }
 
 }  // namespace
-
-void Call::reply(std::string text) {
-  // Large replies ask for room first (roomForReply); this bound holds for every reply.
-  if (!conv.fitsTheLine(text.size())) return refuseForRoom(*this);
-  conv.addReply(std::move(text));
-}
-
-void Call::replyData(std::string unitText) {
-  reply(std::move(unitText));
-  conv.responseCarriesData = true;
-}
-
-void Call::error(int code, const std::string& detail) {
-  status.raise(code, detail);
-  failed = true;
-}
 
 void dispatch(Call& c) {
   followConditions(c);

@@ -2,53 +2,12 @@
 // The command set as data: a header pattern per row, with its handler. Handlers work on the
 // analyser (its channels and shared settings), the status registers and the file store; they
 // know nothing of the instrument or the server above them.
-#include <limits>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "analyser/analyser.h"
-#include "analyser/status_registers.h"
-#include "instrument/conversation.h"
-#include "instrument/faults.h"
-#include "storage/file_store.h"
+#include "instrument/call.h"
 
 namespace sim {
-
-// A retry time, and what Instrument::run returns, for "not before new input arrives or the
-// instrument's events() change" (a trigger, an abort): no time is known.
-constexpr double kUntilWoken = std::numeric_limits<double>::infinity();
-
-// What a handler works with. It replies, raises errors, or asks to run again later.
-struct Call {
-  Analyser& analyser;
-  StatusRegisters& status;
-  Conversation& conv;
-  const ActiveFault& fault;
-  FileStore& store;
-  const MessageUnit& unit;
-  double now;
-  double retryAt = -1;  // >= 0: not done; run this unit again at that time (kUntilWoken: see there)
-  bool failed = false;  // an error was raised
-  // The header's numeric suffixes, one per # node of the row's pattern: -1 where none was given.
-  std::vector<int> suffixes;
-  // The channel the header addresses: its channel suffix, or the active channel.
-  Channel* channel = nullptr;
-  bool channelGiven = false;  // the header named the channel
-
-  // The addressed channel's settings and measurement, and the settings all channels share.
-  ChannelSettings& settings() { return channel->settings; }
-  Measurement& meas() { return channel->meas; }
-  GlobalSettings& global() { return analyser.global(); }
-  // Suffix i of the header, or dflt where none was given.
-  int suffix(size_t i, int dflt = 1) const { return i < suffixes.size() && suffixes[i] >= 0 ? suffixes[i] : dflt; }
-
-  // Adds a reply to the response message of the current line.
-  void reply(std::string text);
-  void replyData(std::string unit);
-  void error(int code, const std::string& detail = {});
-  const std::vector<std::string>& params() const { return unit.params; }
-};
 
 using Handler = void (*)(Call&);
 

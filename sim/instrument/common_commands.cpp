@@ -1,6 +1,7 @@
 // The IEEE 488.2 common commands (*TRG is with the trigger group).
 #include <cmath>
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -18,7 +19,8 @@ void reset(Call& c) { c.analyser.reset(c.now); }
 void eventEnable(Call& c) { wholeNumberSetting(c, kRegisterRange, c.status.ese); }
 
 void serviceEnable(Call& c) {
-  if (wholeNumberSetting(c, kRegisterRange, c.status.sre)) c.status.sre &= ~kStbMasterSummary;
+  wholeNumberSetting(c, kRegisterRange, c.status.sre);
+  c.status.sre &= ~kStbMasterSummary;  // the summary bit has no enable
 }
 
 // The status registers are up to now before each command (see dispatch).
@@ -51,16 +53,16 @@ constexpr NumericRange kSavedStateRange{0, kSavedStates - 1, 0};
 
 // *SAV and *RCL: the settings, not the error queue or the status registers (IEEE 488.2 10.27).
 void saveState(Call& c) {
-  double n;
-  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
-  c.analyser.saved[static_cast<size_t>(n)] = c.analyser.state();
+  const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
+  if (!n) return c.error(n.failure());
+  c.analyser.saved[static_cast<size_t>(*n)] = c.analyser.state();
 }
 
 void recallState(Call& c) {
-  double n;
-  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
-  const auto& state = c.analyser.saved[static_cast<size_t>(n)];
-  if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(n)));
+  const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
+  if (!n) return c.error(n.failure());
+  const auto& state = c.analyser.saved[static_cast<size_t>(*n)];
+  if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(*n)));
   c.analyser.restore(*state, c.now);
 }
 

@@ -131,9 +131,9 @@ void deliverResponse(const ActiveFault& f, std::string message, bool carriesData
   conv.queue({std::move(message), now});
 }
 
-std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath) {
-  if (f.kind == nullptr || f.kind->rejects == nullptr || commandPath != f.kind->rejects) return std::nullopt;
-  return std::make_pair(f.kind->rejectCode, std::string(f.kind->rejectDetail ? f.kind->rejectDetail : ""));
+Result<> faultAdmits(const ActiveFault& f, std::string_view commandPath) {
+  if (f.kind == nullptr || f.kind->rejects == nullptr || commandPath != f.kind->rejects) return {};
+  return Failure{f.kind->rejectCode, f.kind->rejectDetail ? f.kind->rejectDetail : ""};
 }
 
 }  // namespace sim

@@ -4,17 +4,11 @@
 
 #include "channel/marker_search.h"
 #include "channel/trace_formats.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
-
-// The selected trace of the addressed channel; null (with -221) when none is.
-Trace* selectedTrace(Call& c) {
-  Trace* t = c.settings().selectedTrace();
-  if (!t) c.error(kSettingsConflict, "no trace selected");
-  return t;
-}
 
 // A marker command: the handler gets the channel's selected trace and the header's marker on it;
 // without a selected trace the command is -221.
@@ -22,7 +16,9 @@ using MarkerHandler = void (*)(Call& c, Trace& t, Marker& m);
 
 template <MarkerHandler F>
 void onMarker(Call& c) {
-  if (Trace* t = selectedTrace(c)) F(c, *t, t->markers[static_cast<size_t>(c.suffix(1) - 1)]);
+  Trace* t = c.settings().selectedTrace();
+  if (!t) return c.error(kSettingsConflict, "no trace selected");
+  F(c, *t, t->markers[static_cast<size_t>(c.suffix(1) - 1)]);
 }
 
 double centreOf(const ChannelSettings& s) { return (s.startHz + s.stopHz) / 2; }
@@ -65,19 +61,19 @@ bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
 
 void markerState(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(flag(m.on));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (on) switchOn(c.settings(), m);
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (*on) switchOn(c.settings(), m);
   else m.on = false;
 }
 
 void markerX(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.settings())));
-  double x;
-  if (!numberParam(c, 0, Unit::Hertz, x)) return;
-  if (x < c.settings().startHz || x > c.settings().stopHz) return c.error(kDataOutOfRange, c.unit.text);
+  const Result<double> x = numberParam(c, 0, Unit::Hertz);
+  if (!x) return c.error(x.failure());
+  if (*x < c.settings().startHz || *x > c.settings().stopHz) return c.error(kDataOutOfRange, c.unit.text);
   switchOn(c.settings(), m);
-  m.xHz = x;
+  m.xHz = *x;
 }
 
 void markerY(Call& c, Trace& t, Marker& m) {
@@ -95,14 +91,16 @@ void markerY(Call& c, Trace& t, Marker& m) {
 
 void markerTarget(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.target));
-  double v;
-  if (numberParam(c, 0, Unit::None, v)) m.target = v;
+  const Result<double> v = numberParam(c, 0, Unit::None);
+  if (!v) return c.error(v.failure());
+  m.target = *v;
 }
 
 void markerBandwidth(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.bandwidthDb));
-  double v;
-  if (settingValue(c, Unit::None, kMarkerBandwidthRange, v)) m.bandwidthDb = v;
+  const Result<double> v = settingValue(c, Unit::None, kMarkerBandwidthRange);
+  if (!v) return c.error(v.failure());
+  m.bandwidthDb = *v;
 }
 
 // The trace's dB magnitude, whatever its display format: the band is a property of |S|.
@@ -116,8 +114,9 @@ bool readDb(Call& c, const Trace& t, TraceView& v) {
 }
 
 void markerExecute(Call& c, Trace& t, Marker& m) {
-  int kind;
-  if (!choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"}, kind)) return;
+  const Result<int> chosen = choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"});
+  if (!chosen) return c.error(chosen.failure());
+  const int kind = *chosen;
   TraceView v;
   if (kind == 5) {
     if (!readDb(c, t, v)) return;

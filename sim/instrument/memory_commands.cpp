@@ -5,6 +5,7 @@
 
 #include "analyser/state_file.h"
 #include "devices/touchstone_writer.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -23,44 +24,48 @@ bool storeOk(Call& c, const FileStore::Result& r) {
 }
 
 // Exactly two parameters; -109 or -108 otherwise.
-bool twoParams(Call& c) {
-  if (c.params().size() == 2) return true;
-  c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
-  return false;
+Result<> twoParams(const Call& c) {
+  if (c.params().size() == 2) return {};
+  return Failure{c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text};
 }
 
 // <n>,'<file>': n names the state; an analyser with one state per file takes 1.
-bool stateFileParams(Call& c, std::string& file) {
-  if (!twoParams(c)) return false;
-  double n;
-  if (!numberParam(c, 0, Unit::None, n)) return false;
-  if (n != 1) return c.error(kDataOutOfRange, c.unit.text), false;
-  return fileNameParam(c, 1, file);
+Result<std::string> stateFileParams(const Call& c) {
+  if (const Result<> two = twoParams(c); !two) return two.failure();
+  const Result<double> n = numberParam(c, 0, Unit::None);
+  if (!n) return n.failure();
+  if (*n != 1) return Failure{kDataOutOfRange, c.unit.text};
+  return fileNameParam(c, 1);
 }
 
 void storeState(Call& c) {
-  std::string file;
-  if (stateFileParams(c, file)) storeOk(c, c.store.write(file, writeStateFile(c.analyser.state())));
+  const Result<std::string> file = stateFileParams(c);
+  if (!file) return c.error(file.failure());
+  storeOk(c, c.store.write(*file, writeStateFile(c.analyser.state())));
 }
 
 void loadState(Call& c) {
-  std::string file, text, why;
-  if (!stateFileParams(c, file) || !storeOk(c, c.store.read(file, text))) return;
+  const Result<std::string> file = stateFileParams(c);
+  if (!file) return c.error(file.failure());
+  std::string text, why;
+  if (!storeOk(c, c.store.read(*file, text))) return;
   AnalyserState state;
-  if (!readStateFile(text, state, why)) return c.error(kMassStorageError, file + ": " + why);
+  if (!readStateFile(text, state, why)) return c.error(kMassStorageError, *file + ": " + why);
   c.analyser.restore(state, c.now);
 }
 
 // The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection
 // (S11 or S22), else .s2p; a .s2p may always be asked for.
 void storeTouchstone(Call& c) {
-  if (!twoParams(c)) return;
-  double n;
-  if (!numberParam(c, 0, Unit::None, n)) return;
-  Channel* ch = n == std::floor(n) && std::abs(n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(n)) : nullptr;
+  if (const Result<> two = twoParams(c); !two) return c.error(two.failure());
+  const Result<double> n = numberParam(c, 0, Unit::None);
+  if (!n) return c.error(n.failure());
+  Channel* ch =
+      *n == std::floor(*n) && std::abs(*n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(*n)) : nullptr;
   if (!ch) return c.error(kDataOutOfRange, "no channel " + c.params()[0]);
-  std::string file;
-  if (!fileNameParam(c, 1, file)) return;
+  const Result<std::string> named = fileNameParam(c, 1);
+  if (!named) return c.error(named.failure());
+  const std::string& file = *named;
   std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : "";
   for (char& e : extension) e = static_cast<char>(std::tolower(static_cast<unsigned char>(e)));
   if (extension != ".s1p" && extension != ".s2p")
@@ -98,21 +103,26 @@ void catalog(Call& c) {
 }
 
 void deleteFile(Call& c) {
-  std::string file;
-  if (fileNameParam(c, 0, file)) storeOk(c, c.store.remove(file));
+  const Result<std::string> file = fileNameParam(c, 0);
+  if (!file) return c.error(file.failure());
+  storeOk(c, c.store.remove(*file));
 }
 
 void fileData(Call& c) {
-  std::string file;
   if (c.unit.query) {
+    const Result<std::string> file = fileNameParam(c, 0);
+    if (!file) return c.error(file.failure());
     std::string bytes;
-    if (!fileNameParam(c, 0, file) || !storeOk(c, c.store.read(file, bytes))) return;
-    if (!roomForReply(c, bytes.size() + 16)) return;
+    if (!storeOk(c, c.store.read(*file, bytes))) return;
+    if (!c.roomForReply(bytes.size() + 16)) return;
     return c.replyData(blockHeader(bytes.size()) + bytes);
   }
-  if (!twoParams(c)) return;
-  std::string_view bytes;
-  if (fileNameParam(c, 0, file) && blockParam(c, 1, bytes)) storeOk(c, c.store.write(file, bytes));
+  if (const Result<> two = twoParams(c); !two) return c.error(two.failure());
+  const Result<std::string> file = fileNameParam(c, 0);
+  if (!file) return c.error(file.failure());
+  const Result<std::string_view> bytes = blockParam(c, 1);
+  if (!bytes) return c.error(bytes.failure());
+  storeOk(c, c.store.write(*file, *bytes));
 }
 
 constexpr CommandRow kRows[] = {

@@ -1,6 +1,7 @@
 // SENSe: a channel's frequency range, sweep (points, type, time), IF bandwidth and averaging.
 #include <algorithm>
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -16,19 +17,19 @@ constexpr NumericRange kSpanRange{0, kFrequencyRange.max - kFrequencyRange.min, 
 void frequencyStart(Call& c) {
   ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.startHz));
-  double v;
-  if (!settingValue(c, Unit::Hertz, kStartRange, v)) return;
-  s.startHz = v;
-  if (s.stopHz < v) s.stopHz = v;  // a start beyond the stop takes the stop along
+  const Result<double> v = settingValue(c, Unit::Hertz, kStartRange);
+  if (!v) return c.error(v.failure());
+  s.startHz = *v;
+  if (s.stopHz < *v) s.stopHz = *v;  // a start beyond the stop takes the stop along
 }
 
 void frequencyStop(Call& c) {
   ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.stopHz));
-  double v;
-  if (!settingValue(c, Unit::Hertz, kStopRange, v)) return;
-  s.stopHz = v;
-  if (s.startHz > v) s.startHz = v;
+  const Result<double> v = settingValue(c, Unit::Hertz, kStopRange);
+  if (!v) return c.error(v.failure());
+  s.stopHz = *v;
+  if (s.startHz > *v) s.startHz = *v;
 }
 
 // Sets the sweep to center +- span/2, keeping it within the frequency range: the span shrinks
@@ -41,20 +42,20 @@ void setCenterSpan(ChannelSettings& s, double center, double span) {
 void frequencyCenter(Call& c) {
   ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number((s.startHz + s.stopHz) / 2));
-  double center;
-  if (!settingValue(c, Unit::Hertz, kCenterRange, center)) return;
-  double half = std::min({(s.stopHz - s.startHz) / 2, center - kFrequencyRange.min, kFrequencyRange.max - center});
-  setCenterSpan(s, center, 2 * half);
+  const Result<double> center = settingValue(c, Unit::Hertz, kCenterRange);
+  if (!center) return c.error(center.failure());
+  double half = std::min({(s.stopHz - s.startHz) / 2, *center - kFrequencyRange.min, kFrequencyRange.max - *center});
+  setCenterSpan(s, *center, 2 * half);
 }
 
 void frequencySpan(Call& c) {
   ChannelSettings& s = c.settings();
   if (c.unit.query) return c.reply(number(s.stopHz - s.startHz));
-  double span;
-  if (!settingValue(c, Unit::Hertz, kSpanRange, span)) return;
+  const Result<double> span = settingValue(c, Unit::Hertz, kSpanRange);
+  if (!span) return c.error(span.failure());
   double center = (s.startHz + s.stopHz) / 2;
-  center = std::clamp(center, kFrequencyRange.min + span / 2, kFrequencyRange.max - span / 2);
-  setCenterSpan(s, center, span);
+  center = std::clamp(center, kFrequencyRange.min + *span / 2, kFrequencyRange.max - *span / 2);
+  setCenterSpan(s, center, *span);
 }
 
 // ---- sweep ---------------------------------------------------------------------------------------
@@ -63,8 +64,9 @@ void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.settings().poi
 
 void sweepType(Call& c) {
   if (c.unit.query) return c.reply(c.settings().logSweep ? "LOG" : "LIN");
-  int type;
-  if (choiceParam(c, {"LINear", "LOGarithmic"}, type)) c.settings().logSweep = type == 1;
+  const Result<int> type = choiceParam(c, {"LINear", "LOGarithmic"});
+  if (!type) return c.error(type.failure());
+  c.settings().logSweep = *type == 1;
 }
 
 // MINimum is the shortest time the points and the IF bandwidth allow.
@@ -77,28 +79,28 @@ void sweepTimeValue(Call& c) {
   if (c.unit.query) return c.reply(number(sweepTime(c.settings())));
   // Any time from 0 is taken; one below the shortest possible is raised to it.
   const NumericRange r = sweepTimeRange(c.settings());
-  double v;
-  if (!settingValue(c, Unit::Second, {0, r.max, r.def}, v)) return;
-  c.settings().sweepTimeS = v;
+  const Result<double> v = settingValue(c, Unit::Second, {0, r.max, r.def});
+  if (!v) return c.error(v.failure());
+  c.settings().sweepTimeS = *v;
   c.settings().sweepTimeAuto = false;
 }
 
 void sweepTimeAuto(Call& c) {
   if (c.unit.query) return c.reply(flag(c.settings().sweepTimeAuto));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (!on && c.settings().sweepTimeAuto) c.settings().sweepTimeS = sweepTime(c.settings());  // the time stays
-  c.settings().sweepTimeAuto = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (!*on && c.settings().sweepTimeAuto) c.settings().sweepTimeS = sweepTime(c.settings());  // the time stays
+  c.settings().sweepTimeAuto = *on;
 }
 
 // ---- averaging and sweeps per INITiate ------------------------------------------------------------
 
 void averageState(Call& c) {
   if (c.unit.query) return c.reply(flag(c.settings().averaging));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (on && !c.settings().averaging) c.meas().clearAverage();  // switched on, it starts afresh
-  c.settings().averaging = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (*on && !c.settings().averaging) c.meas().clearAverage();  // switched on, it starts afresh
+  c.settings().averaging = *on;
 }
 
 void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.settings().averageCount); }
@@ -119,10 +121,10 @@ void bandwidth(Call& c) {
   // The IF filters come in 1-2-5 steps; a value between two is rounded up, as analysers do.
   static constexpr double kSteps[] = {10, 20, 50, 100, 200, 500, 1e3, 2e3, 5e3, 1e4, 2e4, 5e4, 1e5, 2e5, 5e5, 1e6};
   if (c.unit.query) return c.reply(number(c.settings().ifBandwidthHz));
-  double v;
-  if (!settingValue(c, Unit::Hertz, kBandwidthRange, v)) return;
+  const Result<double> v = settingValue(c, Unit::Hertz, kBandwidthRange);
+  if (!v) return c.error(v.failure());
   for (double step : kSteps) {
-    if (v <= step * (1 + 1e-9)) {
+    if (*v <= step * (1 + 1e-9)) {
       c.settings().ifBandwidthHz = step;
       return;
     }

@@ -1,4 +1,5 @@
 // SOURce and OUTPut: the stimulus. Each channel has its source power; one RF switch serves all.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -6,15 +7,16 @@ namespace {
 
 void power(Call& c) {
   if (c.unit.query) return c.reply(number(c.settings().powerDbm));
-  double v;
-  if (!settingValue(c, Unit::DecibelMilliwatt, kPowerRange, v)) return;
-  c.settings().powerDbm = v;
+  const Result<double> v = settingValue(c, Unit::DecibelMilliwatt, kPowerRange);
+  if (!v) return c.error(v.failure());
+  c.settings().powerDbm = *v;
 }
 
 void output(Call& c) {
   if (c.unit.query) return c.reply(flag(c.global().rfOn));
-  bool on;
-  if (booleanParam(c, on)) c.global().rfOn = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.global().rfOn = *on;
 }
 
 constexpr CommandRow kRows[] = {

@@ -1,5 +1,6 @@
 // STATus: the SCPI OPERation and QUEStionable registers.
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {

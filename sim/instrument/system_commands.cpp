@@ -1,4 +1,5 @@
 // SYSTem and DISPlay.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -19,8 +20,9 @@ void preset(Call& c) { c.analyser.reset(c.now); }
 
 void displayEnable(Call& c) {
   if (c.unit.query) return c.reply(flag(c.global().displayOn));
-  bool on;
-  if (booleanParam(c, on)) c.global().displayOn = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.global().displayOn = *on;
 }
 
 constexpr CommandRow kRows[] = {

@@ -1,4 +1,5 @@
 // INITiate, ABORt and TRIGger: when each channel sweeps.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -6,11 +7,11 @@ namespace {
 
 void initContinuous(Call& c) {
   if (c.unit.query) return c.reply(flag(c.settings().continuous));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  c.settings().continuous = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.settings().continuous = *on;
   // Sweeping continuously, nothing waits for an INITiate: a sweep it armed is no longer pending.
-  if (on && c.meas().armed()) c.meas().abort(c.now);
+  if (*on && c.meas().armed()) c.meas().abort(c.now);
 }
 
 // Why channel ch cannot start a single sweep now; null when it can.
@@ -46,8 +47,9 @@ void initImmediate(Call& c) {
 
 void initScope(Call& c) {
   if (c.unit.query) return c.reply(c.global().initScopeAll ? "ALL" : "SING");
-  int scope;
-  if (choiceParam(c, {"ALL", "SINGle"}, scope)) c.global().initScopeAll = scope == 0;
+  const Result<int> scope = choiceParam(c, {"ALL", "SINGle"});
+  if (!scope) return c.error(scope.failure());
+  c.global().initScopeAll = *scope == 0;
 }
 
 void abortSweep(Call& c) { c.analyser.abort(c.now); }
@@ -55,9 +57,9 @@ void abortSweep(Call& c) { c.analyser.abort(c.now); }
 void triggerSource(Call& c) {
   static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
   if (c.unit.query) return c.reply(kShort[static_cast<int>(c.settings().trigger)]);
-  int source;
-  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source))
-    c.settings().trigger = static_cast<TriggerSource>(source);
+  const Result<int> source = choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"});
+  if (!source) return c.error(source.failure());
+  c.settings().trigger = static_cast<TriggerSource>(*source);
 }
 
 // A trigger starts every channel that waits for one (TRIGger<n>: channel n only).
