@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analyser/analyser_state.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -17,8 +18,8 @@ constexpr std::string_view kStateFileMagic = "VNASIM-STATE";
 constexpr int kStateFileVersion = 2;
 
 std::string writeStateFile(const AnalyserState& state);
-// False, with "line N: what is wrong" in error and out untouched, for a file that is not a
-// state file this vnasim reads, or one that is cut short or holds a value out of bounds.
-bool readStateFile(std::string_view text, AnalyserState& out, std::string& error);
+// -250 with "line N: what is wrong" for a file that is not a state file this vnasim reads, or
+// one that is cut short or holds a value out of bounds.
+Result<AnalyserState> readStateFile(std::string_view text);
 
 }  // namespace sim

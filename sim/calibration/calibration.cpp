@@ -37,10 +37,10 @@ auto& pick(E& e, TermKind k) {
 
 }  // namespace
 
-std::optional<TermKind> parseTermKind(std::string_view name) {
+Result<TermKind> parseTermKind(std::string_view name) {
   for (const TermName& t : kTermNames)
     if (sameLetters(name, t.name)) return t.kind;
-  return std::nullopt;
+  return Failure{kIllegalParameterValue, "no error term " + std::string(name)};
 }
 
 bool isOnePortTerm(TermKind k) {

@@ -2,7 +2,6 @@
 // standards it measures, and solving for the error terms), and the terms themselves.
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "instrument/command_table.h"
 #include "instrument/parameters.h"
@@ -81,8 +80,7 @@ void acquireSelected(Call& c) {
   const Result<std::array<int, 2>> ports = portParams(c, 1, standard == Standard::Through);
   if (!ports) return c.error(ports.failure());
   CalibrationCollection& col = c.channel->collection;
-  if (std::string why = col.unusable(standard, (*ports)[0], (*ports)[1]); !why.empty())
-    return c.error(kSettingsConflict, why);
+  if (const Result<> usable = col.usable(standard, (*ports)[0], (*ports)[1]); !usable) return c.error(usable.failure());
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
   // After every other channel's sweep under way, as an INITiate would be.
@@ -93,8 +91,8 @@ void acquireSelected(Call& c) {
 void saveSelected(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;  // the standards still being measured complete first
   CalibrationCollection& col = c.channel->collection;
-  if (std::string missing = col.missing(stimulusOf(c.settings()), c.now); !missing.empty())
-    return c.error(kExecutionError, col.method() ? missing + " not measured" : missing);
+  if (const Result<> complete = col.complete(stimulusOf(c.settings()), c.now); !complete)
+    return c.error(complete.failure());
   c.settings().calibration = CalibrationRef(col.solve());
   c.settings().correction = true;
 }
@@ -112,8 +110,8 @@ struct TermAddress {
 Result<TermAddress> termParams(Call& c) {
   const Result<std::string> name = stringParam(c, 0);
   if (!name) return name.failure();
-  const std::optional<TermKind> k = parseTermKind(*name);
-  if (!k) return Failure{kIllegalParameterValue, "no error term " + *name};
+  const Result<TermKind> k = parseTermKind(*name);
+  if (!k) return k.failure();
   const Result<int> a = portParam(c, 1);
   if (!a) return a.failure();
   const Result<double> b = numberParam(c, 2, Unit::None);

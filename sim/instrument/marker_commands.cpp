@@ -120,8 +120,7 @@ void markerExecute(Call& c, Trace& t, Marker& m) {
   TraceView v;
   if (kind == 5) {
     if (!readDb(c, t, v)) return;
-    std::string why;
-    if (!findPassBand(v.x, v.values, m.bandwidthDb, why)) return c.error(kExecutionError, why);
+    if (const Result<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb); !b) return c.error(b.failure());
     switchOn(c.settings(), m);
     m.xHz = v.x[maximumPoint(v.values)];
     m.bandFilter = true;
@@ -147,9 +146,8 @@ void markerBandwidthData(Call& c, Trace& t, Marker& m) {
   if (!m.bandFilter) return c.error(kSettingsConflict, "no BFILter search on marker " + std::to_string(c.suffix(1)));
   TraceView v;
   if (!readDb(c, t, v)) return;
-  std::string why;
-  const std::optional<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb, why);
-  if (!b) return c.error(kExecutionError, why);
+  const Result<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb);
+  if (!b) return c.error(b.failure());
   c.reply(number(b->bandwidth) + "," + number(b->centre) + "," + number(b->q) + "," + number(b->lossDb) + "," +
           number(b->lower) + "," + number(b->upper));
 }

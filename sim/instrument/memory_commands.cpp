@@ -11,18 +11,6 @@
 namespace sim {
 namespace {
 
-// The store's result as an error in the queue; true when it went well.
-bool storeOk(Call& c, const FileStore::Result& r) {
-  switch (r.status) {
-    case FileStore::Status::Ok: return true;
-    case FileStore::Status::BadName: c.error(kFileNameError, r.detail); break;
-    case FileStore::Status::NotFound: c.error(kFileNameNotFound, r.detail); break;
-    case FileStore::Status::Full: c.error(kDirectoryFull, r.detail); break;
-    case FileStore::Status::Failed: c.error(kMassStorageError, r.detail); break;
-  }
-  return false;
-}
-
 // Exactly two parameters; -109 or -108 otherwise.
 Result<> twoParams(const Call& c) {
   if (c.params().size() == 2) return {};
@@ -41,17 +29,18 @@ Result<std::string> stateFileParams(const Call& c) {
 void storeState(Call& c) {
   const Result<std::string> file = stateFileParams(c);
   if (!file) return c.error(file.failure());
-  storeOk(c, c.store.write(*file, writeStateFile(c.analyser.state())));
+  if (const Result<> stored = c.store.write(*file, writeStateFile(c.analyser.state())); !stored)
+    c.error(stored.failure());
 }
 
 void loadState(Call& c) {
   const Result<std::string> file = stateFileParams(c);
   if (!file) return c.error(file.failure());
-  std::string text, why;
-  if (!storeOk(c, c.store.read(*file, text))) return;
-  AnalyserState state;
-  if (!readStateFile(text, state, why)) return c.error(kMassStorageError, *file + ": " + why);
-  c.analyser.restore(state, c.now);
+  const Result<std::string> text = c.store.read(*file);
+  if (!text) return c.error(text.failure());
+  const Result<AnalyserState> state = readStateFile(*text);
+  if (!state) return c.error(state.failure().code, *file + ": " + state.failure().detail);
+  c.analyser.restore(*state, c.now);
 }
 
 // The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection
@@ -89,7 +78,9 @@ void storeTouchstone(Call& c) {
     for (int k = 0; k < kSParameterCount; ++k) points[i].s[static_cast<size_t>(k)] = traces[static_cast<size_t>(k)][i];
   }
   const std::string comment = "vnasim channel " + std::to_string(ch->settings.number);
-  storeOk(c, c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment)));
+  if (const Result<> stored = c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment));
+      !stored)
+    c.error(stored.failure());
 }
 
 // Used bytes, free bytes, then "name,,size" per file.
@@ -105,24 +96,24 @@ void catalog(Call& c) {
 void deleteFile(Call& c) {
   const Result<std::string> file = fileNameParam(c, 0);
   if (!file) return c.error(file.failure());
-  storeOk(c, c.store.remove(*file));
+  if (const Result<> removed = c.store.remove(*file); !removed) c.error(removed.failure());
 }
 
 void fileData(Call& c) {
   if (c.unit.query) {
     const Result<std::string> file = fileNameParam(c, 0);
     if (!file) return c.error(file.failure());
-    std::string bytes;
-    if (!storeOk(c, c.store.read(*file, bytes))) return;
-    if (!c.roomForReply(bytes.size() + 16)) return;
-    return c.replyData(blockHeader(bytes.size()) + bytes);
+    const Result<std::string> bytes = c.store.read(*file);
+    if (!bytes) return c.error(bytes.failure());
+    if (!c.roomForReply(bytes->size() + 16)) return;
+    return c.replyData(blockHeader(bytes->size()) + *bytes);
   }
   if (const Result<> two = twoParams(c); !two) return c.error(two.failure());
   const Result<std::string> file = fileNameParam(c, 0);
   if (!file) return c.error(file.failure());
   const Result<std::string_view> bytes = blockParam(c, 1);
   if (!bytes) return c.error(bytes.failure());
-  storeOk(c, c.store.write(*file, *bytes));
+  if (const Result<> stored = c.store.write(*file, *bytes); !stored) c.error(stored.failure());
 }
 
 constexpr CommandRow kRows[] = {

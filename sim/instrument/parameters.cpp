@@ -57,7 +57,7 @@ Result<std::string> unquote(const Call& c, size_t i) {
 Result<std::string> fileNameParam(const Call& c, size_t i) {
   Result<std::string> name = unquote(c, i);
   if (!name) return name;
-  if (auto problem = fileNameProblem(*name)) return Failure{kFileNameError, *problem};
+  if (const Result<> plain = checkFileName(*name); !plain) return plain.failure();
   return name;
 }
 

@@ -65,10 +65,9 @@ sim::AnalyserState richState() {
 
 TEST(StateFile, EverySettingReadsBackExactly) {
   const sim::AnalyserState state = richState();
-  sim::AnalyserState back;
-  std::string error;
-  ASSERT_TRUE(sim::readStateFile(sim::writeStateFile(state), back, error)) << error;
-  EXPECT_TRUE(back == state);
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(sim::writeStateFile(state));
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == state);
 }
 
 // The first "calpoint ..." line of a state file.
@@ -81,10 +80,9 @@ TEST(StateFile, AVersionOneFileReadsWithTheFactoryCalibration) {
   std::string text = sim::writeStateFile(sim::AnalyserState::preset());
   text.replace(text.find("VNASIM-STATE 2"), 14, "VNASIM-STATE 1");
   text.erase(text.find("correction 1\n"), 13);
-  sim::AnalyserState back;
-  std::string error;
-  ASSERT_TRUE(sim::readStateFile(text, back, error)) << error;
-  EXPECT_TRUE(back == sim::AnalyserState::preset());
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(text);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == sim::AnalyserState::preset());
 }
 
 TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
@@ -126,11 +124,9 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sim::AnalyserState untouched = sim::AnalyserState::preset();
-    std::string error;
-    EXPECT_FALSE(sim::readStateFile(c.text, untouched, error));
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    EXPECT_TRUE(untouched == sim::AnalyserState::preset());
+    const sim::Result<sim::AnalyserState> read = sim::readStateFile(c.text);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.failure().detail.find(c.error), std::string::npos) << read.failure().detail;
   }
 }
 
@@ -144,10 +140,10 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   }
   for (int ports : {1, 2}) {
     SCOPED_TRACE(ports);
-    std::vector<sim::TouchstonePoint> back;
-    std::string error;
     const std::string text = sim::writeTouchstone(points, ports, sim::kS22, "vnasim channel 1");
-    ASSERT_TRUE(sim::parseTouchstone(text, ports, back, error)) << error;
+    const sim::Result<std::vector<sim::TouchstonePoint>> parsed = sim::parseTouchstone(text, ports);
+    ASSERT_TRUE(parsed) << parsed.failure().detail;
+    const std::vector<sim::TouchstonePoint>& back = *parsed;
     ASSERT_EQ(back.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i) {
       EXPECT_EQ(back[i].frequencyHz, points[i].frequencyHz);
@@ -160,34 +156,34 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
 TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
   const std::string longest(255, 'a');
   for (const char* ok : {"a", "trace 1.s2p", "cal-2026_12.sta", "a.b.c", "Ünïcode.txt", "comma,name", "CONSOLE"})
-    EXPECT_FALSE(sim::fileNameProblem(ok)) << ok;
-  EXPECT_FALSE(sim::fileNameProblem(longest));
+    EXPECT_TRUE(sim::checkFileName(ok)) << ok;
+  EXPECT_TRUE(sim::checkFileName(longest));
   for (std::string bad : {std::string(""),        longest + "a",       std::string("../a"),      std::string("a/b"),
                           std::string("a\\b"),    std::string("C:a"),  std::string("a:stream"),  std::string(".."),
                           std::string("a..b"),    std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"),
                           std::string(".hidden"), std::string("CON"),  std::string("nul.txt"),   std::string("com1"),
                           std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
                           std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
-    EXPECT_TRUE(sim::fileNameProblem(bad)) << bad;
+    EXPECT_FALSE(sim::checkFileName(bad)) << bad;
 }
 
 TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
   sim::FileStore store;
   for (size_t i = 0; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.write("f" + std::to_string(i), "x").ok());
-  EXPECT_EQ(store.write("one more", "x").status, sim::FileStore::Status::Full);
+  EXPECT_EQ(store.write("one more", "x").failure().code, sim::kDirectoryFull);
   EXPECT_TRUE(store.write("f0", "replaced").ok());  // replacing adds no file
   EXPECT_TRUE(store.remove("f1").ok());
   EXPECT_TRUE(store.write("f1", "x").ok());  // room for one again
   for (size_t i = 3; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.remove("f" + std::to_string(i)).ok());
-  EXPECT_EQ(store.write("huge", std::string(sim::kMaxFileBytes + 1, 'h')).status, sim::FileStore::Status::Full);
+  EXPECT_EQ(store.write("huge", std::string(sim::kMaxFileBytes + 1, 'h')).failure().code, sim::kDirectoryFull);
   for (int i = 0; store.usedBytes() < sim::kMaxStoreBytes; ++i) {
     const size_t room = sim::kMaxStoreBytes - store.usedBytes();
     ASSERT_TRUE(store.write("big" + std::to_string(i), std::string(std::min(room, sim::kMaxFileBytes), 'b')).ok());
   }
-  EXPECT_EQ(store.write("f2", "xx").status, sim::FileStore::Status::Full);  // one byte more than there is room for
-  std::string back;
-  EXPECT_TRUE(store.read("f2", back).ok());
-  EXPECT_EQ(back, "x");  // the refused write left the old file
+  EXPECT_EQ(store.write("f2", "xx").failure().code, sim::kDirectoryFull);  // one byte more than there is room for
+  const sim::Result<std::string> back = store.read("f2");
+  EXPECT_TRUE(back.ok());
+  EXPECT_EQ(*back, "x");  // the refused write left the old file
   EXPECT_EQ(store.usedBytes(), sim::kMaxStoreBytes);
 }
 
@@ -204,20 +200,20 @@ struct TempDir {
 TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
   TempDir root;
   const fs::path dir = root.path / "store";
-  std::string error;
-  auto store = sim::FileStore::inDirectory(dir.string(), error);
-  ASSERT_TRUE(store) << error;
+  auto opened = sim::FileStore::inDirectory(dir.string());
+  ASSERT_TRUE(opened) << opened.failure().detail;
+  std::unique_ptr<sim::FileStore> store = std::move(*opened);
   ASSERT_TRUE(store->write("a.txt", std::string("a\0b\nc", 5)).ok());
   store.reset();
-  store = sim::FileStore::inDirectory(dir.string(), error);  // as after a restart
-  std::string back;
-  ASSERT_TRUE(store->read("a.txt", back).ok());
-  EXPECT_EQ(back, std::string("a\0b\nc", 5));
+  store = std::move(*sim::FileStore::inDirectory(dir.string()));  // as after a restart
+  const sim::Result<std::string> back = store->read("a.txt");
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, std::string("a\0b\nc", 5));
   fs::create_directory(dir / "sub");
   std::ofstream(dir / ".vnasim-1-1") << "a write that was cut short";
   ASSERT_EQ(store->list().size(), 1u);  // neither directories nor temporary files are files of the store
-  EXPECT_EQ(store->read("sub", back).status, sim::FileStore::Status::NotFound);
-  EXPECT_EQ(store->write("sub", "x").status, sim::FileStore::Status::Failed);
+  EXPECT_EQ(store->read("sub").failure().code, sim::kFileNameNotFound);
+  EXPECT_EQ(store->write("sub", "x").failure().code, sim::kMassStorageError);
 #ifndef _WIN32
   // A link in the store to a file outside: not listed, not read, not written through, and
   // writing that name replaces the link, not its target.
@@ -226,9 +222,9 @@ TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
   fs::create_symlink(outside, dir / "link");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(store->list().size(), 1u);
-  EXPECT_EQ(store->read("link", back).status, sim::FileStore::Status::NotFound);
-  EXPECT_EQ(store->read("fifo", back).status, sim::FileStore::Status::NotFound);  // and does not block
-  EXPECT_EQ(store->remove("link").status, sim::FileStore::Status::NotFound);
+  EXPECT_EQ(store->read("link").failure().code, sim::kFileNameNotFound);
+  EXPECT_EQ(store->read("fifo").failure().code, sim::kFileNameNotFound);  // and does not block
+  EXPECT_EQ(store->remove("link").failure().code, sim::kFileNameNotFound);
   EXPECT_TRUE(store->write("link", "mine").ok());
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret");
