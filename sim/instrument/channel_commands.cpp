@@ -48,11 +48,23 @@ void activeChannel(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"CONFigure:CHANnel#16[:STATe]", "CONFIGURE:CHANNEL:STATE", Allows::Both, 1, channelState, "ON|OFF|1|0"},
+    {.pattern = "CONFigure:CHANnel#16[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = channelState,
+     .syntax = "ON|OFF|1|0"},
     // A suffix is allowed on CHANnel here and means nothing: the catalogue lists every channel.
-    {"CONFigure:CHANnel#999999:CATalog", "CONFIGURE:CHANNEL:CATALOG", Allows::Query, 0, channelCatalog, ""},
-    {"CONFigure:CHANnel#16:NAME", "CONFIGURE:CHANNEL:NAME", Allows::Both, 1, channelName, "'<name>'"},
-    {"INSTrument:NSELect", "INSTRUMENT:NSELECT", Allows::Both, 1, activeChannel, "<1..16>"},
+    {.pattern = "CONFigure:CHANnel#999999:CATalog", .allows = Allows::Query, .handler = channelCatalog},
+    {.pattern = "CONFigure:CHANnel#16:NAME",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = channelName,
+     .syntax = "'<name>'"},
+    {.pattern = "INSTrument:NSELect",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = activeChannel,
+     .syntax = "<1..16>"},
 };
 
 }  // namespace

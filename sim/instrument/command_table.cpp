@@ -1,6 +1,10 @@
 #include "instrument/command_table.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "analyser/status_follow.h"
 #include "instrument/parameters.h"
@@ -13,7 +17,21 @@ struct CompiledRow {
   const CommandRow* row;
   std::vector<PatternNode> nodes;  // empty for a common command
   int channelSuffix = -1;          // which of the header's suffixes is a channel number; -1: none
+  std::string name;                // see CommandRow
 };
+
+bool isCommon(std::string_view pattern) { return pattern.starts_with('*'); }
+
+std::vector<PatternNode> nodesOf(std::string_view pattern) {
+  return isCommon(pattern) ? std::vector<PatternNode>{} : compilePattern(pattern);
+}
+
+std::string nameOf(std::string_view pattern) {
+  if (isCommon(pattern)) return std::string(pattern);
+  std::string name;
+  for (const PatternNode& n : compilePattern(pattern)) name += (name.empty() ? "" : ":") + n.longForm;
+  return name;
+}
 
 int channelSuffixOf(const std::vector<PatternNode>& nodes) {
   int index = 0;
@@ -32,10 +50,19 @@ const std::vector<CompiledRow>& compiledTable() {
          {commonCommands, channelCommands, senseCommands, correctionCommands, sourceCommands, triggerCommands,
           calculateCommands, markerCommands, displayCommands, memoryCommands, statusCommands, systemCommands})
       for (const CommandRow& r : group()) {
-        std::vector<PatternNode> nodes = r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern);
+        std::vector<PatternNode> nodes = nodesOf(r.pattern);
         const int channel = channelSuffixOf(nodes);
-        t.push_back({&r, std::move(nodes), channel});
+        t.push_back({&r, std::move(nodes), channel, nameOf(r.sameAs ? r.sameAs : r.pattern)});
       }
+    // Another spelling names a row of the table: a pattern that names none is a slip of the pen.
+    for (const CompiledRow& c : t) {
+      auto spelled = [&](const CompiledRow& o) { return std::string_view(o.row->pattern) == c.row->sameAs; };
+      if (c.row->sameAs && std::none_of(t.begin(), t.end(), spelled)) {
+        std::fprintf(stderr, "vnasim: %s is another spelling of %s, which is no command\n", c.row->pattern,
+                     c.row->sameAs);
+        std::abort();
+      }
+    }
     return t;
   }();
   return table;
@@ -47,7 +74,7 @@ const CompiledRow* findRow(const MessageUnit& unit, bool& badSuffix, std::vector
   badSuffix = false;
   for (const CompiledRow& r : compiledTable()) {
     if (unit.common) {
-      if (r.row->pattern[0] == '*' && unit.commonName == r.row->pattern + 1) return &r;
+      if (isCommon(r.row->pattern) && unit.commonName == r.row->pattern + 1) return &r;
       continue;
     }
     if (r.nodes.empty()) continue;
@@ -106,7 +133,7 @@ void run(Call& c) {
   if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
     return c.error(kUndefinedHeader, c.unit.text);
   if (!c.unit.query) {
-    if (const Result<> admitted = faultAdmits(c.fault, row->name); !admitted) {
+    if (const Result<> admitted = faultAdmits(c.fault, compiled->name); !admitted) {
       // The fault's entry as long as it is, which no error a command raises may be.
       c.status.raise(admitted.failure().code, admitted.failure().detail, true);
       c.failed = true;

@@ -13,21 +13,26 @@ using Handler = void (*)(Call&);
 
 enum class Allows { Command, Query, Both };
 
+// A row names what it uses, by designated initialisers; the rest keep these defaults. A row's
+// command is known by its name, its pattern's long form in upper case with every node, optional
+// ones too ("SENSE:FREQUENCY:START", "*ESE"): what --fault matches a set-up command by.
 struct CommandRow {
-  const char* pattern;  // e.g. "[SENSe#]:FREQuency:STARt" or "*ESE"
-  const char* name;     // canonical long form, upper case, without optional nodes
-  Allows allows;
-  int params;  // parameters a command takes: exact count, or -1 for "checked by the handler"
-  Handler handler;
-  const char* syntax;                   // the parameters, for the command listing
+  const char* pattern = "";  // e.g. "[SENSe#]:FREQuency:STARt" or "*ESE"
+  Allows allows = Allows::Both;
+  int params = 0;  // parameters a command takes: exact count, or -1 for "checked by the handler"
+  Handler handler = nullptr;
+  const char* syntax = "";              // the parameters, for the command listing
   const NumericRange* range = nullptr;  // a numeric setting: MINimum/MAXimum/DEFault apply
-  bool abortsSweep = false;             // a change aborts a sweep in progress
   // A numeric setting whose range follows other settings (the sweep time's minimum follows the
   // points and the IF bandwidth); used instead of range.
   NumericRange (*rangeFor)(const ChannelSettings&) = nullptr;
+  bool abortsSweep = false;  // a change aborts a sweep in progress
   // The parameters the query takes beside MINimum/MAXimum/DEFault, and their syntax for the listing.
   int queryParams = 0;
   const char* querySyntax = "";
+  // The pattern of the row this one is another spelling of (SWEep:SPACing of SWEep:TYPE): its
+  // command, and name, are that row's. Null: the row's own.
+  const char* sameAs = nullptr;
 };
 
 // The rows of each command group, in the order the command listing shows them.

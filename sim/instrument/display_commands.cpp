@@ -80,11 +80,23 @@ void displayUpdate(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"DISPlay:WINDow#16[:STATe]", "DISPLAY:WINDOW:STATE", Allows::Both, 1, windowState, "ON|OFF|1|0"},
-    {"DISPlay:WINDow#16:TRACe#32:FEED", "DISPLAY:WINDOW:TRACE:FEED", Allows::Both, 1, windowTraceFeed, "'<trace>'"},
-    {"DISPlay:WINDow#16:TRACe#32:DELete", "DISPLAY:WINDOW:TRACE:DELETE", Allows::Command, 0, windowTraceDelete, ""},
-    {"DISPlay:WINDow#16:CATalog", "DISPLAY:WINDOW:CATALOG", Allows::Query, 0, windowCatalog, ""},
-    {"SYSTem:DISPlay:UPDate", "SYSTEM:DISPLAY:UPDATE", Allows::Both, 1, displayUpdate, "ON|OFF|ONCE"},
+    {.pattern = "DISPlay:WINDow#16[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = windowState,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "DISPlay:WINDow#16:TRACe#32:FEED",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = windowTraceFeed,
+     .syntax = "'<trace>'"},
+    {.pattern = "DISPlay:WINDow#16:TRACe#32:DELete", .allows = Allows::Command, .handler = windowTraceDelete},
+    {.pattern = "DISPlay:WINDow#16:CATalog", .allows = Allows::Query, .handler = windowCatalog},
+    {.pattern = "SYSTem:DISPlay:UPDate",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = displayUpdate,
+     .syntax = "ON|OFF|ONCE"},
 };
 
 }  // namespace

@@ -32,7 +32,8 @@ std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data)
 // Queues a whole response message (with its terminator). One that carries trace data may be
 // sent in pieces or cut by the fault.
 void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now);
-// Whether the fault lets this set-up command run; when it does not, the error to raise instead.
-Result<> faultAdmits(const ActiveFault& f, std::string_view commandPath);
+// Whether the fault lets this set-up command run (named as the command table names it); when it
+// does not, the error to raise instead.
+Result<> faultAdmits(const ActiveFault& f, std::string_view commandName);
 
 }  // namespace sim

@@ -117,14 +117,30 @@ void fileData(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"MMEMory:STORe:STATe", "MMEMORY:STORE:STATE", Allows::Command, -1, storeState, "1,'<file>'"},
-    {"MMEMory:LOAD:STATe", "MMEMORY:LOAD:STATE", Allows::Command, -1, loadState, "1,'<file>'"},
-    {"MMEMory:STORe:TRACe:CHANnel", "MMEMORY:STORE:TRACE:CHANNEL", Allows::Command, -1, storeTouchstone,
-     "<channel>,'<file>.s1p|.s2p'"},
-    {"MMEMory:CATalog", "MMEMORY:CATALOG", Allows::Query, 0, catalog, ""},
-    {"MMEMory:DELete", "MMEMORY:DELETE", Allows::Command, 1, deleteFile, "'<file>'"},
-    {"MMEMory:DATA", "MMEMORY:DATA", Allows::Both, -1, fileData, "'<file>',<block>", nullptr, false, nullptr, 1,
-     "'<file>'"},
+    {.pattern = "MMEMory:STORe:STATe",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = storeState,
+     .syntax = "1,'<file>'"},
+    {.pattern = "MMEMory:LOAD:STATe",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = loadState,
+     .syntax = "1,'<file>'"},
+    {.pattern = "MMEMory:STORe:TRACe:CHANnel",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = storeTouchstone,
+     .syntax = "<channel>,'<file>.s1p|.s2p'"},
+    {.pattern = "MMEMory:CATalog", .allows = Allows::Query, .handler = catalog},
+    {.pattern = "MMEMory:DELete", .allows = Allows::Command, .params = 1, .handler = deleteFile, .syntax = "'<file>'"},
+    {.pattern = "MMEMory:DATA",
+     .allows = Allows::Both,
+     .params = -1,
+     .handler = fileData,
+     .syntax = "'<file>',<block>",
+     .queryParams = 1,
+     .querySyntax = "'<file>'"},
 };
 
 }  // namespace

@@ -20,9 +20,19 @@ void output(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]", "SOURCE:POWER", Allows::Both, 1, power, "<dBm>", &kPowerRange,
-     true},
-    {"OUTPut#1[:STATe]", "OUTPUT:STATE", Allows::Both, 1, output, "ON|OFF|1|0", nullptr, true},
+    {.pattern = "SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = power,
+     .syntax = "<dBm>",
+     .range = &kPowerRange,
+     .abortsSweep = true},
+    {.pattern = "OUTPut#1[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = output,
+     .syntax = "ON|OFF|1|0",
+     .abortsSweep = true},
 };
 
 }  // namespace

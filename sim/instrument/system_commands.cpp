@@ -26,12 +26,16 @@ void displayEnable(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"SYSTem:ERRor[:NEXT]", "SYSTEM:ERROR:NEXT", Allows::Query, 0, errorNext, ""},
-    {"SYSTem:ERRor:ALL", "SYSTEM:ERROR:ALL", Allows::Query, 0, errorAll, ""},
-    {"SYSTem:ERRor:COUNt", "SYSTEM:ERROR:COUNT", Allows::Query, 0, errorCount, ""},
-    {"SYSTem:PRESet", "SYSTEM:PRESET", Allows::Command, 0, preset, "", nullptr, true},
-    {"SYSTem:VERSion", "SYSTEM:VERSION", Allows::Query, 0, version, ""},
-    {"DISPlay:ENABle", "DISPLAY:ENABLE", Allows::Both, 1, displayEnable, "ON|OFF|1|0"},
+    {.pattern = "SYSTem:ERRor[:NEXT]", .allows = Allows::Query, .handler = errorNext},
+    {.pattern = "SYSTem:ERRor:ALL", .allows = Allows::Query, .handler = errorAll},
+    {.pattern = "SYSTem:ERRor:COUNt", .allows = Allows::Query, .handler = errorCount},
+    {.pattern = "SYSTem:PRESet", .allows = Allows::Command, .handler = preset, .abortsSweep = true},
+    {.pattern = "SYSTem:VERSion", .allows = Allows::Query, .handler = version},
+    {.pattern = "DISPlay:ENABle",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = displayEnable,
+     .syntax = "ON|OFF|1|0"},
 };
 
 }  // namespace

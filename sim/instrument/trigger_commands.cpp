@@ -77,15 +77,27 @@ void triggerNow(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"INITiate#:CONTinuous", "INITIATE:CONTINUOUS", Allows::Both, 1, initContinuous, "ON|OFF|1|0"},
-    {"INITiate#[:IMMediate]", "INITIATE:IMMEDIATE", Allows::Command, 0, initImmediate, ""},
-    {"INITiate#[:IMMediate]:SCOPe", "INITIATE:IMMEDIATE:SCOPE", Allows::Both, 1, initScope, "ALL|SINGle"},
-    {"ABORt", "ABORT", Allows::Command, 0, abortSweep, ""},
+    {.pattern = "INITiate#:CONTinuous",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = initContinuous,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "INITiate#[:IMMediate]", .allows = Allows::Command, .handler = initImmediate},
+    {.pattern = "INITiate#[:IMMediate]:SCOPe",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = initScope,
+     .syntax = "ALL|SINGle"},
+    {.pattern = "ABORt", .allows = Allows::Command, .handler = abortSweep},
     // A new source ends what waits for the old one, as ABORt does.
-    {"TRIGger#[:SEQuence]:SOURce", "TRIGGER:SEQUENCE:SOURCE", Allows::Both, 1, triggerSource,
-     "IMMediate|BUS|MANual|EXTernal", nullptr, true},
-    {"TRIGger#[:SEQuence][:IMMediate]", "TRIGGER:SEQUENCE:IMMEDIATE", Allows::Command, 0, triggerNow, ""},
-    {"*TRG", "*TRG", Allows::Command, 0, triggerNow, ""},
+    {.pattern = "TRIGger#[:SEQuence]:SOURce",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = triggerSource,
+     .syntax = "IMMediate|BUS|MANual|EXTernal",
+     .abortsSweep = true},
+    {.pattern = "TRIGger#[:SEQuence][:IMMediate]", .allows = Allows::Command, .handler = triggerNow},
+    {.pattern = "*TRG", .allows = Allows::Command, .handler = triggerNow},
 };
 
 }  // namespace
