@@ -6,10 +6,50 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
+
+#include "channel/trace_formats.h"
 
 namespace sim {
 namespace {
+
+// ---- enums ---------------------------------------------------------------------------------------
+
+// An enum in a state file: the word each value is written as, and every value in the order the
+// enum had when files held numbers (versions 1 and 2), which is how such a file's number is read.
+// That order is frozen: a value added later goes at the end, so that an old file keeps its
+// meaning whatever the enum's own order becomes.
+template <typename E>
+struct EnumWords {
+  const char* (*word)(E);
+  std::span<const E> byOldNumber;
+};
+
+const char* dataFormatWord(DataFormat f) {
+  switch (f) {
+    case DataFormat::Ascii: return "ASC";
+    case DataFormat::Real32: return "REAL32";
+    case DataFormat::Real64: break;
+  }
+  return "REAL64";
+}
+
+constexpr DataFormat kDataFormats[] = {DataFormat::Ascii, DataFormat::Real32, DataFormat::Real64};
+constexpr TriggerSource kTriggerSources[] = {TriggerSource::Immediate, TriggerSource::Bus, TriggerSource::Manual,
+                                             TriggerSource::External};
+constexpr CalMethod kCalMethods[] = {CalMethod::Refl, CalMethod::OnePort, CalMethod::TwoPort};
+constexpr SParameter kSParameters[] = {kS11, kS21, kS12, kS22};
+constexpr DisplayFormat kDisplayFormats[] = {
+    DisplayFormat::LogMagnitude, DisplayFormat::LinearMagnitude, DisplayFormat::Phase, DisplayFormat::UnwrappedPhase,
+    DisplayFormat::Real,         DisplayFormat::Imaginary,       DisplayFormat::Swr,   DisplayFormat::Smith,
+    DisplayFormat::Polar,        DisplayFormat::GroupDelay};
+
+constexpr EnumWords<DataFormat> kDataFormatWords{dataFormatWord, kDataFormats};
+constexpr EnumWords<TriggerSource> kTriggerSourceWords{triggerSourceName, kTriggerSources};
+constexpr EnumWords<CalMethod> kCalMethodWords{calMethodName, kCalMethods};
+constexpr EnumWords<SParameter> kSParameterWords{sParameterName, kSParameters};
+constexpr EnumWords<DisplayFormat> kDisplayFormatWords{formatShortName, kDisplayFormats};
 
 // ---- writing -------------------------------------------------------------------------------------
 
@@ -27,6 +67,10 @@ class Writer {
   }
   Writer& whole(long long v) { return put(std::to_string(v)); }
   Writer& flag(bool v) { return put(v ? "1" : "0"); }
+  template <typename E>
+  Writer& word(const EnumWords<E>& words, E v) {
+    return put(words.word(v));
+  }
   // Strings in quotes, every byte but letters, digits and "-_." as %XX, so that no token has a
   // space in it.
   Writer& str(const std::string& s) {
@@ -89,6 +133,22 @@ class Fields {
     return ok() ? v : min;
   }
   bool flag() { return whole(0, 1) == 1; }
+  // An enum: its word, or in an older file its number.
+  template <typename E>
+  E word(const EnumWords<E>& words) {
+    std::string_view t = next("a word");
+    int n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (r.ec == std::errc{} && r.ptr == t.data() + t.size()) {
+      if (n >= 0 && static_cast<size_t>(n) < words.byOldNumber.size()) return words.byOldNumber[static_cast<size_t>(n)];
+      fail("out of range: " + std::string(t));
+    } else {
+      for (E v : words.byOldNumber)
+        if (t == words.word(v)) return v;
+      fail("unknown word: " + std::string(t));
+    }
+    return words.byOldNumber.front();
+  }
   std::string str(size_t maxBytes) {
     std::string_view t = next("a string");
     if (t.size() < 2 || t.front() != '"' || t.back() != '"') fail("not a string: " + std::string(t));
@@ -150,7 +210,7 @@ void readChannel(Fields& f, ChannelSettings& s) {
   s.powerDbm = f.num(kPowerRange.min, kPowerRange.max);
   s.continuous = f.flag();
   s.logSweep = f.flag();
-  s.trigger = static_cast<TriggerSource>(f.whole(0, 3));
+  s.trigger = f.word(kTriggerSourceWords);
   s.sweepTimeAuto = f.flag();
   s.sweepTimeS = f.num(0, kMaxSweepTimeS);
   s.averaging = f.flag();
@@ -173,7 +233,7 @@ void readMarker(Fields& f, Trace& t) {
 // record per point.
 Calibration readCalibrationHeader(Fields& f) {
   Calibration c;
-  c.method = static_cast<CalMethod>(f.whole(0, static_cast<int>(CalMethod::TwoPort)));
+  c.method = f.word(kCalMethodWords);
   c.port = f.whole(1, 2);
   c.stimulus.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
   c.stimulus.stopHz = f.num(c.stimulus.startHz, kFrequencyRange.max);
@@ -258,11 +318,9 @@ Result<AnalyserState> parse(std::string_view text) {
       if (!f.ok()) return bad(f.failure());
       if (version > kStateFileVersion)
         return bad("a state file of version " + std::to_string(version) + ", newer than this vnasim reads");
-      if (version != kStateFileVersion && version != 1)
-        return bad("a state file of unknown version " + std::to_string(version));
     } else if (tag == "global" && !globalSeen) {
       GlobalSettings& g = s.global;
-      g.format = static_cast<DataFormat>(f.whole(0, 2));
+      g.format = f.word(kDataFormatWords);
       g.swapped = f.flag();
       g.rfOn = f.flag();
       g.displayOn = f.flag();
@@ -287,8 +345,8 @@ Result<AnalyserState> parse(std::string_view text) {
       channel->traces.emplace_back();
       trace = &channel->traces.back();
       trace->name = traceName(f);
-      trace->parameter = static_cast<SParameter>(f.whole(0, kSParameterCount - 1));
-      trace->format = static_cast<DisplayFormat>(f.whole(0, static_cast<int>(DisplayFormat::GroupDelay)));
+      trace->parameter = f.word(kSParameterWords);
+      trace->format = f.word(kDisplayFormatWords);
     } else if (tag == "marker" && trace) {
       readMarker(f, *trace);
     } else if (tag == "window" && globalSeen) {
@@ -322,15 +380,16 @@ std::string writeStateFile(const AnalyserState& state) {
   Writer w;
   w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
   const GlobalSettings& g = state.global;
-  w.tag("global").whole(static_cast<int>(g.format)).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
+  w.tag("global").word(kDataFormatWords, g.format).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
   w.flag(g.displayUpdate).whole(g.activeChannel).flag(g.initScopeAll);
   for (const ChannelSettings& s : state.channels) {
     w.tag("channel").whole(s.number).str(s.name).num(s.startHz).num(s.stopHz).whole(s.points).num(s.ifBandwidthHz);
-    w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).whole(static_cast<int>(s.trigger)).flag(s.sweepTimeAuto);
+    w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).word(kTriggerSourceWords, s.trigger);
+    w.flag(s.sweepTimeAuto);
     w.num(s.sweepTimeS).flag(s.averaging).whole(s.averageCount).whole(s.sweepCount).str(s.selected);
     w.tag("correction").flag(s.correction);
     if (const Calibration* c = s.calibration.get()) {
-      w.tag("calibration").whole(static_cast<int>(c->method)).whole(c->port).num(c->stimulus.startHz);
+      w.tag("calibration").word(kCalMethodWords, c->method).whole(c->port).num(c->stimulus.startHz);
       w.num(c->stimulus.stopHz).whole(c->stimulus.points).flag(c->stimulus.logSweep);
       for (const ErrorTerms& e : c->terms) {
         w.tag("calpoint");
@@ -338,7 +397,7 @@ std::string writeStateFile(const AnalyserState& state) {
       }
     }
     for (const Trace& t : s.traces) {
-      w.tag("trace").str(t.name).whole(t.parameter).whole(static_cast<int>(t.format));
+      w.tag("trace").str(t.name).word(kSParameterWords, t.parameter).word(kDisplayFormatWords, t.format);
       for (size_t k = 0; k < t.markers.size(); ++k) {
         const Marker& m = t.markers[k];
         if (m == Marker{}) continue;

@@ -37,6 +37,15 @@ auto& pick(E& e, TermKind k) {
 
 }  // namespace
 
+const char* calMethodName(CalMethod m) {
+  switch (m) {
+    case CalMethod::Refl: return "REFL";
+    case CalMethod::OnePort: return "FOP";
+    case CalMethod::TwoPort: break;
+  }
+  return "TOSM";
+}
+
 Result<TermKind> parseTermKind(std::string_view name) {
   for (const TermName& t : kTermNames)
     if (sameLetters(name, t.name)) return t.kind;

@@ -25,6 +25,8 @@ struct Stimulus {
 // OnePort: open, short and match on one port. TwoPort: all 12 terms (open, short, match on both
 // ports and a through; or terms a script wrote).
 enum class CalMethod { Refl, OnePort, TwoPort };
+// The short form a query answers and a state file holds: REFL, FOP, TOSM.
+const char* calMethodName(CalMethod m);
 
 struct Calibration {
   CalMethod method = CalMethod::TwoPort;

@@ -9,7 +9,6 @@
 namespace sim {
 namespace {
 
-constexpr const char* kMethodNames[] = {"REFL", "FOP", "TOSM"};
 constexpr const char* kAsideWhy = "the calibration is for another stimulus";
 
 void correctionState(Call& c) {
@@ -49,8 +48,7 @@ void methodDefine(Call& c) {
   if (c.unit.query) {
     if (!col.method()) return c.error(kSettingsConflict, "no calibration method defined");
     const CalibrationMethod& m = *col.method();
-    std::string reply =
-        quoted(m.name) + "," + kMethodNames[static_cast<int>(m.method)] + "," + std::to_string(m.ports[0]);
+    std::string reply = quoted(m.name) + "," + calMethodName(m.method) + "," + std::to_string(m.ports[0]);
     if (m.method == CalMethod::TwoPort) reply += "," + std::to_string(m.ports[1]);
     return c.reply(reply);
   }

@@ -55,8 +55,7 @@ void initScope(Call& c) {
 void abortSweep(Call& c) { c.analyser.abort(c.now); }
 
 void triggerSource(Call& c) {
-  static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
-  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.settings().trigger)]);
+  if (c.unit.query) return c.reply(triggerSourceName(c.settings().trigger));
   const Result<int> source = choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"});
   if (!source) return c.error(source.failure());
   c.settings().trigger = static_cast<TriggerSource>(*source);

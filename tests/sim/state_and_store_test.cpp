@@ -70,6 +70,11 @@ TEST(StateFile, EverySettingReadsBackExactly) {
   EXPECT_TRUE(*back == state);
 }
 
+// The first line of a state file of this version.
+std::string magic(int version, const char* lineEnd = "\n") {
+  return "VNASIM-STATE " + std::to_string(version) + lineEnd;
+}
+
 // The first "calpoint ..." line of a state file.
 std::string firstCalpoint(const std::string& text) {
   const size_t at = text.find("\ncalpoint") + 1;
@@ -78,11 +83,99 @@ std::string firstCalpoint(const std::string& text) {
 
 TEST(StateFile, AVersionOneFileReadsWithTheFactoryCalibration) {
   std::string text = sim::writeStateFile(sim::AnalyserState::preset());
-  text.replace(text.find("VNASIM-STATE 2"), 14, "VNASIM-STATE 1");
+  text.replace(0, magic(sim::kStateFileVersion).size(), magic(1));
   text.erase(text.find("correction 1\n"), 13);
   const sim::Result<sim::AnalyserState> back = sim::readStateFile(text);
   ASSERT_TRUE(back) << back.failure().detail;
   EXPECT_TRUE(*back == sim::AnalyserState::preset());
+}
+
+// What kNumberedFile holds: every value of every enum a state file keeps.
+sim::AnalyserState everyEnumValue() {
+  sim::AnalyserState s = sim::AnalyserState::preset();
+  s.global.format = sim::DataFormat::Real32;
+  s.channels[0].trigger = sim::TriggerSource::External;
+  const sim::TriggerSource triggers[] = {sim::TriggerSource::Immediate, sim::TriggerSource::Bus,
+                                         sim::TriggerSource::Manual};
+  const sim::CalMethod methods[] = {sim::CalMethod::Refl, sim::CalMethod::OnePort, sim::CalMethod::TwoPort};
+  for (int n = 2; n <= 4; ++n) {
+    sim::ChannelSettings ch = sim::ChannelSettings::fresh(n);
+    ch.points = 2;
+    ch.trigger = triggers[n - 2];
+    sim::Calibration cal;
+    cal.method = methods[n - 2];
+    cal.port = n == 3 ? 2 : 1;
+    cal.stimulus = {ch.startHz, ch.stopHz, ch.points, ch.logSweep};
+    cal.terms.assign(2, sim::ErrorTerms::ideal());
+    ch.calibration = sim::CalibrationRef(cal);
+    s.channels.push_back(ch);
+  }
+  const sim::DisplayFormat formats[] = {sim::DisplayFormat::LogMagnitude, sim::DisplayFormat::LinearMagnitude,
+                                        sim::DisplayFormat::Phase,        sim::DisplayFormat::UnwrappedPhase,
+                                        sim::DisplayFormat::Real,         sim::DisplayFormat::Imaginary,
+                                        sim::DisplayFormat::Swr,          sim::DisplayFormat::Smith,
+                                        sim::DisplayFormat::Polar,        sim::DisplayFormat::GroupDelay};
+  for (int i = 0; i < 10; ++i)
+    s.channels[static_cast<size_t>(1 + i % 2)].traces.push_back(
+        {"T" + std::to_string(i), static_cast<sim::SParameter>(i % 4), formats[i], {}});
+  s.channels[1].selected = "T0";
+  return s;
+}
+
+// everyEnumValue() as vnasim wrote it while state files held enums as numbers.
+constexpr const char* kNumberedFile = R"(VNASIM-STATE 2
+global 1 1 1 1 1 1 1
+channel 1 "Ch1" 1e+05 2e+10 201 10000 0 1 0 3 1 0 0 16 1 "Trc1"
+correction 1
+trace "Trc1" 0 0
+channel 2 "Ch2" 1e+05 2e+10 2 10000 0 1 0 0 1 0 0 16 1 "T0"
+correction 1
+calibration 0 1 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+trace "T0" 0 0
+trace "T2" 2 2
+trace "T4" 0 4
+trace "T6" 2 6
+trace "T8" 0 8
+channel 3 "Ch3" 1e+05 2e+10 2 10000 0 1 0 1 1 0 0 16 1 ""
+correction 1
+calibration 1 2 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+trace "T1" 1 1
+trace "T3" 3 3
+trace "T5" 1 5
+trace "T7" 3 7
+trace "T9" 1 9
+channel 4 "Ch4" 1e+05 2e+10 2 10000 0 1 0 2 1 0 0 16 1 ""
+correction 1
+calibration 2 1 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+window 1 1
+wtrace 1 "Trc1"
+end
+)";
+
+TEST(StateFile, AFileOfNumberedEnumsReadsAsItWasWritten) {
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(kNumberedFile);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == everyEnumValue());
+}
+
+TEST(StateFile, EnumsAreWrittenAsWords) {
+  const std::string text = sim::writeStateFile(everyEnumValue());
+  for (const char* record :
+       {"\nglobal REAL32 ", " 0 1 0 EXT 1 ", " 0 1 0 IMM 1 ", " 0 1 0 BUS 1 ", " 0 1 0 MAN 1 ", "\ncalibration REFL 1 ",
+        "\ncalibration FOP 2 ", "\ncalibration TOSM 1 ", "\ntrace \"T0\" S11 MLOG\n", "\ntrace \"T1\" S21 MLIN\n",
+        "\ntrace \"T2\" S12 PHAS\n", "\ntrace \"T3\" S22 UPH\n", "\ntrace \"T4\" S11 REAL\n",
+        "\ntrace \"T5\" S21 IMAG\n", "\ntrace \"T6\" S12 SWR\n", "\ntrace \"T7\" S22 SMIT\n",
+        "\ntrace \"T8\" S11 POL\n", "\ntrace \"T9\" S21 GDEL\n"})
+    EXPECT_NE(text.find(record), std::string::npos) << record;
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(text);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == everyEnumValue());
 }
 
 TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
@@ -95,27 +188,33 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   struct Case {
     const char* name;
     std::string text;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"empty", "", "line 0: an empty file"},
       {"foreign", "<?xml version=\"1.0\"?>\n", "line 1: not a vnasim state file"},
-      {"newer", replaced("VNASIM-STATE 2", "VNASIM-STATE 3"),
-       "line 1: a state file of version 3, newer than this vnasim reads"},
+      {"newer", replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion + 1)),
+       "line 1: a state file of version " + std::to_string(sim::kStateFileVersion + 1) +
+           ", newer than this vnasim reads"},
       {"cut short", good.substr(0, good.rfind("end")), "the file is cut short"},
       {"cut inside a line", good.substr(0, good.size() - 2), "the last line has no line end"},
       {"no points", replaced(" 1001 ", " 0 "), "out of range: 0"},
       {"stop below start", replaced("2718281828.459045", "100000"), "out of range: 100000"},
       {"not finite", replaced("-12.345678901234567", "nan"), "not a number: nan"},
-      {"CR LF", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\r\n"), "line 1: not a whole number"},
+      {"CR LF", replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion, "\r\n")),
+       "line 1: not a whole number"},
       {"a calibration point missing", replaced("\n" + firstCalpoint(good), ""), "calibration points missing"},
       {"a calibration point too many", replaced(firstCalpoint(good), firstCalpoint(good) + "\n" + firstCalpoint(good)),
        "more calibration points than the stimulus"},
       {"a calibration term not finite", replaced("\ncalpoint 0 ", "\ncalpoint inf "), "not a number: inf"},
-      {"a calibration of no channel", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\ncalibration 2 1 1e9 2e9 2 0\n"),
+      {"a calibration of no channel",
+       replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion) + "calibration TOSM 1 1e9 2e9 2 0\n"),
        "line 2: unexpected record calibration"},
       {"a field too many", replaced("\nend", " 1\nend"), "more values than the record has"},
-      {"a trace twice", replaced("\"x\" 3 9", "\"Trc1\" 3 9"), "trace Trc1 twice"},
+      {"a trace twice", replaced("\"x\" S22 GDEL", "\"Trc1\" S22 GDEL"), "trace Trc1 twice"},
+      {"a word of no value", replaced("\"x\" S22 GDEL", "\"x\" S22 DB"), "unknown word: DB"},
+      {"a word in the wrong place", replaced(" BUS ", " GDEL "), "unknown word: GDEL"},
+      {"a number beyond the old values", replaced("\"x\" S22 GDEL", "\"x\" S22 10"), "out of range: 10"},
       {"a window trace of no trace", replaced("wtrace 2 \"Trc1\"", "wtrace 2 \"nope\""),
        "window trace of unknown trace nope"},
       {"a bad escape", replaced("%22a%22", "%2"), "a bad escape"},
