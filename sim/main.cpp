@@ -10,13 +10,13 @@
 
 int main(int argc, char** argv) {
   sim::tuneMemory();
-  sim::Options options;
-  std::string error;
-  if (!sim::parseOptions(argc, argv, options, error)) {
+  const sim::Result<sim::Options> parsed = sim::parseOptions(argc, argv);
+  if (!parsed) {
     // One line that names the mistake: the usage is a command away, not printed over it.
-    std::fprintf(stderr, "vnasim: %s; try 'vnasim --help'\n", error.c_str());
+    std::fprintf(stderr, "vnasim: %s; try 'vnasim --help'\n", parsed.failure().detail.c_str());
     return 2;
   }
+  const sim::Options& options = *parsed;
   if (options.version) {
     std::printf("vnasim %s\n", S11_VERSION);
     return 0;
@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
 
   sim::Instrument instrument(options.config);
   sim::Server server(instrument, options);
-  if (!server.listen(error)) {
-    std::fprintf(stderr, "vnasim: %s\n", error.c_str());
+  if (const sim::Result<> listening = server.listen(); !listening) {
+    std::fprintf(stderr, "vnasim: %s\n", listening.failure().detail.c_str());
     return 1;
   }
   const bool v6 = options.listen.find(':') != std::string::npos;

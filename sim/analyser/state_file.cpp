@@ -6,10 +6,50 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
+
+#include "channel/trace_formats.h"
 
 namespace sim {
 namespace {
+
+// ---- enums ---------------------------------------------------------------------------------------
+
+// An enum in a state file: the word each value is written as, and every value in the order the
+// enum had when files held numbers (versions 1 and 2), which is how such a file's number is read.
+// That order is frozen: a value added later goes at the end, so that an old file keeps its
+// meaning whatever the enum's own order becomes.
+template <typename E>
+struct EnumWords {
+  const char* (*word)(E);
+  std::span<const E> byOldNumber;
+};
+
+const char* dataFormatWord(DataFormat f) {
+  switch (f) {
+    case DataFormat::Ascii: return "ASC";
+    case DataFormat::Real32: return "REAL32";
+    case DataFormat::Real64: break;
+  }
+  return "REAL64";
+}
+
+constexpr DataFormat kDataFormats[] = {DataFormat::Ascii, DataFormat::Real32, DataFormat::Real64};
+constexpr TriggerSource kTriggerSources[] = {TriggerSource::Immediate, TriggerSource::Bus, TriggerSource::Manual,
+                                             TriggerSource::External};
+constexpr CalMethod kCalMethods[] = {CalMethod::Refl, CalMethod::OnePort, CalMethod::TwoPort};
+constexpr SParameter kSParameters[] = {kS11, kS21, kS12, kS22};
+constexpr DisplayFormat kDisplayFormats[] = {
+    DisplayFormat::LogMagnitude, DisplayFormat::LinearMagnitude, DisplayFormat::Phase, DisplayFormat::UnwrappedPhase,
+    DisplayFormat::Real,         DisplayFormat::Imaginary,       DisplayFormat::Swr,   DisplayFormat::Smith,
+    DisplayFormat::Polar,        DisplayFormat::GroupDelay};
+
+constexpr EnumWords<DataFormat> kDataFormatWords{dataFormatWord, kDataFormats};
+constexpr EnumWords<TriggerSource> kTriggerSourceWords{triggerSourceName, kTriggerSources};
+constexpr EnumWords<CalMethod> kCalMethodWords{calMethodName, kCalMethods};
+constexpr EnumWords<SParameter> kSParameterWords{sParameterName, kSParameters};
+constexpr EnumWords<DisplayFormat> kDisplayFormatWords{formatShortName, kDisplayFormats};
 
 // ---- writing -------------------------------------------------------------------------------------
 
@@ -27,6 +67,10 @@ class Writer {
   }
   Writer& whole(long long v) { return put(std::to_string(v)); }
   Writer& flag(bool v) { return put(v ? "1" : "0"); }
+  template <typename E>
+  Writer& word(const EnumWords<E>& words, E v) {
+    return put(words.word(v));
+  }
   // Strings in quotes, every byte but letters, digits and "-_." as %XX, so that no token has a
   // space in it.
   Writer& str(const std::string& s) {
@@ -51,22 +95,23 @@ class Writer {
 
 // ---- reading -------------------------------------------------------------------------------------
 
-struct Bad {
-  std::string what;
-};
-
-// The tokens of one line, taken in order; each take checks what it reads.
+// The tokens of one line, taken in order; each take checks what it reads. The first thing found
+// wrong is kept, and every take after it gives a harmless value (the least in range), so that a
+// record is read through and checked once.
 class Fields {
  public:
   explicit Fields(std::string_view line) {
     size_t i = 0;
-    while (i < line.size()) {
+    while (i < line.size() && ok()) {
       const size_t space = line.find(' ', i);
       const size_t end = space == std::string_view::npos ? line.size() : space;
-      if (end == i) throw Bad{"two spaces in a row"};
+      if (end == i) {
+        fail("two spaces in a row");
+        break;
+      }
       tokens_.push_back(line.substr(i, end - i));
       i = end + 1;
-      if (space != std::string_view::npos && i == line.size()) throw Bad{"a space at the end of the line"};
+      if (space != std::string_view::npos && i == line.size()) fail("a space at the end of the line");
     }
   }
   std::string_view tag() { return next("a record"); }
@@ -75,48 +120,74 @@ class Fields {
     double v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v))
-      throw Bad{"not a number: " + std::string(t)};
-    if (v < min || v > max) throw Bad{"out of range: " + std::string(t)};
-    return v;
+      fail("not a number: " + std::string(t));
+    else if (v < min || v > max) fail("out of range: " + std::string(t));
+    return ok() ? v : min;
   }
   int whole(int min, int max) {
     std::string_view t = next("a whole number");
     int v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) throw Bad{"not a whole number: " + std::string(t)};
-    if (v < min || v > max) throw Bad{"out of range: " + std::string(t)};
-    return v;
+    if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) fail("not a whole number: " + std::string(t));
+    else if (v < min || v > max) fail("out of range: " + std::string(t));
+    return ok() ? v : min;
   }
   bool flag() { return whole(0, 1) == 1; }
+  // An enum: its word, or in an older file its number.
+  template <typename E>
+  E word(const EnumWords<E>& words) {
+    std::string_view t = next("a word");
+    int n = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (r.ec == std::errc{} && r.ptr == t.data() + t.size()) {
+      if (n >= 0 && static_cast<size_t>(n) < words.byOldNumber.size()) return words.byOldNumber[static_cast<size_t>(n)];
+      fail("out of range: " + std::string(t));
+    } else {
+      for (E v : words.byOldNumber)
+        if (t == words.word(v)) return v;
+      fail("unknown word: " + std::string(t));
+    }
+    return words.byOldNumber.front();
+  }
   std::string str(size_t maxBytes) {
     std::string_view t = next("a string");
-    if (t.size() < 2 || t.front() != '"' || t.back() != '"') throw Bad{"not a string: " + std::string(t)};
+    if (t.size() < 2 || t.front() != '"' || t.back() != '"') fail("not a string: " + std::string(t));
     std::string out;
-    for (size_t i = 1; i + 1 < t.size(); ++i) {
+    for (size_t i = 1; ok() && i + 1 < t.size(); ++i) {
       if (t[i] != '%') {
         out += t[i];
         continue;
       }
       if (i + 3 >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[i + 1])) ||
-          !std::isxdigit(static_cast<unsigned char>(t[i + 2])))
-        throw Bad{"a bad escape in " + std::string(t)};
+          !std::isxdigit(static_cast<unsigned char>(t[i + 2]))) {
+        fail("a bad escape in " + std::string(t));
+        break;
+      }
       out += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
       i += 2;
     }
-    if (out.size() > maxBytes) throw Bad{"a string too long"};
-    return out;
+    if (out.size() > maxBytes) fail("a string too long");
+    return ok() ? out : std::string();
   }
   void end() {
-    if (next_ != tokens_.size()) throw Bad{"more values than the record has"};
+    if (next_ != tokens_.size()) fail("more values than the record has");
   }
+  // Something the record holds is wrong; the first thing said stands.
+  void fail(std::string what) {
+    if (ok()) status_ = Failure{kMassStorageError, std::move(what)};
+  }
+  bool ok() const { return status_.ok(); }
+  const std::string& failure() const { return status_.failure().detail; }
 
  private:
   std::string_view next(const char* what) {
-    if (next_ >= tokens_.size()) throw Bad{std::string("missing ") + what};
-    return tokens_[next_++];
+    if (next_ < tokens_.size()) return tokens_[next_++];
+    fail(std::string("missing ") + what);
+    return {};
   }
   std::vector<std::string_view> tokens_;
   size_t next_ = 0;
+  Result<> status_;
 };
 
 constexpr size_t kMaxNameBytes = 64;
@@ -124,14 +195,14 @@ constexpr double kLargest = 1e300;  // a finite value of no particular bound
 
 std::string traceName(Fields& f) {
   std::string name = f.str(kMaxNameBytes);
-  if (name.empty()) throw Bad{"an empty trace name"};
+  if (name.empty()) f.fail("an empty trace name");
   return name;
 }
 
 void readChannel(Fields& f, ChannelSettings& s) {
   s.number = f.whole(1, kMaxChannels);
   s.name = f.str(kMaxNameBytes);
-  if (s.name.empty()) throw Bad{"an empty channel name"};
+  if (s.name.empty()) f.fail("an empty channel name");
   s.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
   s.stopHz = f.num(s.startHz, kFrequencyRange.max);
   s.points = f.whole(static_cast<int>(kPointsRange.min), static_cast<int>(kPointsRange.max));
@@ -139,7 +210,7 @@ void readChannel(Fields& f, ChannelSettings& s) {
   s.powerDbm = f.num(kPowerRange.min, kPowerRange.max);
   s.continuous = f.flag();
   s.logSweep = f.flag();
-  s.trigger = static_cast<TriggerSource>(f.whole(0, 3));
+  s.trigger = f.word(kTriggerSourceWords);
   s.sweepTimeAuto = f.flag();
   s.sweepTimeS = f.num(0, kMaxSweepTimeS);
   s.averaging = f.flag();
@@ -162,7 +233,7 @@ void readMarker(Fields& f, Trace& t) {
 // record per point.
 Calibration readCalibrationHeader(Fields& f) {
   Calibration c;
-  c.method = static_cast<CalMethod>(f.whole(0, static_cast<int>(CalMethod::TwoPort)));
+  c.method = f.word(kCalMethodWords);
   c.port = f.whole(1, 2);
   c.stimulus.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
   c.stimulus.stopHz = f.num(c.stimulus.startHz, kFrequencyRange.max);
@@ -172,7 +243,8 @@ Calibration readCalibrationHeader(Fields& f) {
 }
 
 void readCalibrationPoint(Fields& f, Calibration& c) {
-  if (c.terms.size() >= static_cast<size_t>(c.stimulus.points)) throw Bad{"more calibration points than the stimulus"};
+  if (c.terms.size() >= static_cast<size_t>(c.stimulus.points))
+    return f.fail("more calibration points than the stimulus");
   ErrorTerms e;
   // Any finite value: CDATa writes take them all, and a state must give back what it was.
   constexpr double kAny = std::numeric_limits<double>::max();
@@ -185,32 +257,35 @@ void readCalibrationPoint(Fields& f, Calibration& c) {
 
 // What no single record can check: names unique and known, a channel per number, bounds on
 // counts.
-void checkWhole(const AnalyserState& s) {
-  if (s.channels.empty()) throw Bad{"no channel"};
+Result<> checkWhole(const AnalyserState& s) {
+  auto bad = [](std::string what) { return Failure{kMassStorageError, std::move(what)}; };
+  if (s.channels.empty()) return bad("no channel");
   std::set<std::string> traces;
   std::set<int> channels;
   for (const ChannelSettings& ch : s.channels) {
-    if (!channels.insert(ch.number).second) throw Bad{"channel " + std::to_string(ch.number) + " twice"};
+    if (!channels.insert(ch.number).second) return bad("channel " + std::to_string(ch.number) + " twice");
     for (const Trace& t : ch.traces)
-      if (!traces.insert(t.name).second) throw Bad{"trace " + t.name + " twice"};
-    if (!ch.selected.empty() && !ch.findTrace(ch.selected)) throw Bad{"selected trace " + ch.selected + " unknown"};
+      if (!traces.insert(t.name).second) return bad("trace " + t.name + " twice");
+    if (!ch.selected.empty() && !ch.findTrace(ch.selected)) return bad("selected trace " + ch.selected + " unknown");
     if (ch.calibration && ch.calibration->terms.size() != static_cast<size_t>(ch.calibration->stimulus.points))
-      throw Bad{"channel " + std::to_string(ch.number) + ": calibration points missing"};
+      return bad("channel " + std::to_string(ch.number) + ": calibration points missing");
   }
-  if (traces.size() > kMaxTraces) throw Bad{"more than " + std::to_string(kMaxTraces) + " traces"};
-  if (!channels.count(s.global.activeChannel)) throw Bad{"the active channel does not exist"};
+  if (traces.size() > kMaxTraces) return bad("more than " + std::to_string(kMaxTraces) + " traces");
+  if (!channels.count(s.global.activeChannel)) return bad("the active channel does not exist");
   std::set<int> windows;
   for (const DisplayWindow& w : s.global.windows) {
-    if (!windows.insert(w.number).second) throw Bad{"window " + std::to_string(w.number) + " twice"};
+    if (!windows.insert(w.number).second) return bad("window " + std::to_string(w.number) + " twice");
     std::set<int> numbers;
     for (const WindowTrace& t : w.traces) {
-      if (!numbers.insert(t.number).second) throw Bad{"window trace " + std::to_string(t.number) + " twice"};
-      if (!traces.count(t.trace)) throw Bad{"window trace of unknown trace " + t.trace};
+      if (!numbers.insert(t.number).second) return bad("window trace " + std::to_string(t.number) + " twice");
+      if (!traces.count(t.trace)) return bad("window trace of unknown trace " + t.trace);
     }
   }
+  return {};
 }
 
-AnalyserState parse(std::string_view text, size_t& lineNumber) {
+// Reads record after record; the first that is wrong ends the reading, its line named.
+Result<AnalyserState> parse(std::string_view text) {
   AnalyserState s;
   bool globalSeen = false, ended = false;
   ChannelSettings* channel = nullptr;
@@ -221,28 +296,31 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
     calibration.reset();
   };
   DisplayWindow* window = nullptr;
-  lineNumber = 0;
+  size_t lineNumber = 0;
+  auto bad = [&](const std::string& what) {
+    return Failure{kMassStorageError, "line " + std::to_string(lineNumber) + ": " + what};
+  };
   size_t i = 0;
   while (i < text.size()) {
     ++lineNumber;
     const size_t lf = text.find('\n', i);
-    if (lf == std::string_view::npos) throw Bad{"the last line has no line end"};
+    if (lf == std::string_view::npos) return bad("the last line has no line end");
     std::string_view line = text.substr(i, lf - i);
     i = lf + 1;
-    if (ended) throw Bad{"a line after the end"};
+    if (ended) return bad("a line after the end");
     Fields f(line);
     const std::string_view tag = f.tag();
+    if (!f.ok()) return bad(f.failure());
     if (tag != "calpoint") finishCalibration();
     if (lineNumber == 1) {
-      if (tag != kStateFileMagic) throw Bad{"not a vnasim state file"};
+      if (tag != kStateFileMagic) return bad("not a vnasim state file");
       const int version = f.whole(1, 1000000);
+      if (!f.ok()) return bad(f.failure());
       if (version > kStateFileVersion)
-        throw Bad{"a state file of version " + std::to_string(version) + ", newer than this vnasim reads"};
-      if (version != kStateFileVersion && version != 1)
-        throw Bad{"a state file of unknown version " + std::to_string(version)};
+        return bad("a state file of version " + std::to_string(version) + ", newer than this vnasim reads");
     } else if (tag == "global" && !globalSeen) {
       GlobalSettings& g = s.global;
-      g.format = static_cast<DataFormat>(f.whole(0, 2));
+      g.format = f.word(kDataFormatWords);
       g.swapped = f.flag();
       g.rfOn = f.flag();
       g.displayOn = f.flag();
@@ -257,41 +335,42 @@ AnalyserState parse(std::string_view text, size_t& lineNumber) {
     } else if (tag == "calibration" && channel && !trace && !channel->calibration) {
       calibration = readCalibrationHeader(f);
     } else if (tag == "channel" && globalSeen) {
-      if (s.channels.size() >= static_cast<size_t>(kMaxChannels)) throw Bad{"too many channels"};
+      if (s.channels.size() >= static_cast<size_t>(kMaxChannels)) return bad("too many channels");
       s.channels.emplace_back();
       channel = &s.channels.back();
       trace = nullptr;
       readChannel(f, *channel);
     } else if (tag == "trace" && channel) {
-      if (channel->traces.size() >= kMaxTraces) throw Bad{"too many traces"};
+      if (channel->traces.size() >= kMaxTraces) return bad("too many traces");
       channel->traces.emplace_back();
       trace = &channel->traces.back();
       trace->name = traceName(f);
-      trace->parameter = static_cast<SParameter>(f.whole(0, kSParameterCount - 1));
-      trace->format = static_cast<DisplayFormat>(f.whole(0, static_cast<int>(DisplayFormat::GroupDelay)));
+      trace->parameter = f.word(kSParameterWords);
+      trace->format = f.word(kDisplayFormatWords);
     } else if (tag == "marker" && trace) {
       readMarker(f, *trace);
     } else if (tag == "window" && globalSeen) {
-      if (s.global.windows.size() >= static_cast<size_t>(kMaxWindows)) throw Bad{"too many windows"};
+      if (s.global.windows.size() >= static_cast<size_t>(kMaxWindows)) return bad("too many windows");
       s.global.windows.emplace_back();
       window = &s.global.windows.back();
       window->number = f.whole(1, kMaxWindows);
       window->on = f.flag();
     } else if (tag == "wtrace" && window) {
-      if (window->traces.size() >= static_cast<size_t>(kMaxWindowTraces)) throw Bad{"too many window traces"};
+      if (window->traces.size() >= static_cast<size_t>(kMaxWindowTraces)) return bad("too many window traces");
       const int number = f.whole(1, kMaxWindowTraces);
       window->traces.push_back({number, traceName(f)});
     } else if (tag == "end" && globalSeen) {
       ended = true;
     } else {
-      throw Bad{"unexpected record " + std::string(tag.substr(0, 32))};
+      return bad("unexpected record " + std::string(tag.substr(0, 32)));
     }
     f.end();
+    if (!f.ok()) return bad(f.failure());
   }
   finishCalibration();
-  if (lineNumber == 0) throw Bad{"an empty file"};
-  if (!ended) throw Bad{"the file is cut short"};
-  checkWhole(s);
+  if (lineNumber == 0) return bad("an empty file");
+  if (!ended) return bad("the file is cut short");
+  if (const Result<> whole = checkWhole(s); !whole) return bad(whole.failure().detail);
   return s;
 }
 
@@ -301,15 +380,16 @@ std::string writeStateFile(const AnalyserState& state) {
   Writer w;
   w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
   const GlobalSettings& g = state.global;
-  w.tag("global").whole(static_cast<int>(g.format)).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
+  w.tag("global").word(kDataFormatWords, g.format).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
   w.flag(g.displayUpdate).whole(g.activeChannel).flag(g.initScopeAll);
   for (const ChannelSettings& s : state.channels) {
     w.tag("channel").whole(s.number).str(s.name).num(s.startHz).num(s.stopHz).whole(s.points).num(s.ifBandwidthHz);
-    w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).whole(static_cast<int>(s.trigger)).flag(s.sweepTimeAuto);
+    w.num(s.powerDbm).flag(s.continuous).flag(s.logSweep).word(kTriggerSourceWords, s.trigger);
+    w.flag(s.sweepTimeAuto);
     w.num(s.sweepTimeS).flag(s.averaging).whole(s.averageCount).whole(s.sweepCount).str(s.selected);
     w.tag("correction").flag(s.correction);
     if (const Calibration* c = s.calibration.get()) {
-      w.tag("calibration").whole(static_cast<int>(c->method)).whole(c->port).num(c->stimulus.startHz);
+      w.tag("calibration").word(kCalMethodWords, c->method).whole(c->port).num(c->stimulus.startHz);
       w.num(c->stimulus.stopHz).whole(c->stimulus.points).flag(c->stimulus.logSweep);
       for (const ErrorTerms& e : c->terms) {
         w.tag("calpoint");
@@ -317,7 +397,7 @@ std::string writeStateFile(const AnalyserState& state) {
       }
     }
     for (const Trace& t : s.traces) {
-      w.tag("trace").str(t.name).whole(t.parameter).whole(static_cast<int>(t.format));
+      w.tag("trace").str(t.name).word(kSParameterWords, t.parameter).word(kDisplayFormatWords, t.format);
       for (size_t k = 0; k < t.markers.size(); ++k) {
         const Marker& m = t.markers[k];
         if (m == Marker{}) continue;
@@ -334,15 +414,6 @@ std::string writeStateFile(const AnalyserState& state) {
   return w.take();
 }
 
-bool readStateFile(std::string_view text, AnalyserState& out, std::string& error) {
-  size_t lineNumber = 0;
-  try {
-    out = parse(text, lineNumber);
-    return true;
-  } catch (const Bad& bad) {
-    error = "line " + std::to_string(lineNumber) + ": " + bad.what;
-    return false;
-  }
-}
+Result<AnalyserState> readStateFile(std::string_view text) { return parse(text); }
 
 }  // namespace sim

@@ -1,24 +1,27 @@
 #pragma once
 // vnasim's state files: a saved state as text, one record per line, versioned. Every value is
-// written so that it reads back exactly (shortest round-trip decimals), and reading checks every
-// value against the bounds the commands keep, so that a file can never make a state the commands
-// could not.
+// written so that it reads back exactly (shortest round-trip decimals, enums as words), and
+// reading checks every value against the bounds the commands keep, so that a file can never make
+// a state the commands could not.
 #include <string>
 #include <string_view>
 
 #include "analyser/analyser_state.h"
+#include "scpi/result.h"
 
 namespace sim {
 
 // The first line of a state file; a later vnasim that changes the format raises the number.
 constexpr std::string_view kStateFileMagic = "VNASIM-STATE";
 // Version 2 adds each channel's correction and calibration; version 1 files still read (their
-// channels correct with the factory calibration).
-constexpr int kStateFileVersion = 2;
+// channels correct with the factory calibration). Version 3 writes enums as words (MLOG, BUS,
+// TOSM) where the older versions wrote their numbers; those still read, by the order the enums
+// had then.
+constexpr int kStateFileVersion = 3;
 
 std::string writeStateFile(const AnalyserState& state);
-// False, with "line N: what is wrong" in error and out untouched, for a file that is not a
-// state file this vnasim reads, or one that is cut short or holds a value out of bounds.
-bool readStateFile(std::string_view text, AnalyserState& out, std::string& error);
+// -250 with "line N: what is wrong" for a file that is not a state file this vnasim reads, or
+// one that is cut short or holds a value out of bounds.
+Result<AnalyserState> readStateFile(std::string_view text);
 
 }  // namespace sim

@@ -37,10 +37,19 @@ auto& pick(E& e, TermKind k) {
 
 }  // namespace
 
-std::optional<TermKind> parseTermKind(std::string_view name) {
+const char* calMethodName(CalMethod m) {
+  switch (m) {
+    case CalMethod::Refl: return "REFL";
+    case CalMethod::OnePort: return "FOP";
+    case CalMethod::TwoPort: break;
+  }
+  return "TOSM";
+}
+
+Result<TermKind> parseTermKind(std::string_view name) {
   for (const TermName& t : kTermNames)
     if (sameLetters(name, t.name)) return t.kind;
-  return std::nullopt;
+  return Failure{kIllegalParameterValue, "no error term " + std::string(name)};
 }
 
 bool isOnePortTerm(TermKind k) {

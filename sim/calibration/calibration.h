@@ -5,11 +5,11 @@
 #include <complex>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "calibration/error_terms.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -25,6 +25,8 @@ struct Stimulus {
 // OnePort: open, short and match on one port. TwoPort: all 12 terms (open, short, match on both
 // ports and a through; or terms a script wrote).
 enum class CalMethod { Refl, OnePort, TwoPort };
+// The short form a query answers and a state file holds: REFL, FOP, TOSM.
+const char* calMethodName(CalMethod m);
 
 struct Calibration {
   CalMethod method = CalMethod::TwoPort;
@@ -53,8 +55,9 @@ class CalibrationRef {
 // driving and receiving port.
 enum class TermKind { Directivity, SourceMatch, ReflectionTracking, LoadMatch, TransmissionTracking, Isolation };
 
-// 'DIRECTIVITY', 'SRCMATCH', 'REFLTRACK', 'LOADMATCH', 'TRANSTRACK', 'ISOLATION' (any case).
-std::optional<TermKind> parseTermKind(std::string_view name);
+// 'DIRECTIVITY', 'SRCMATCH', 'REFLTRACK', 'LOADMATCH', 'TRANSTRACK', 'ISOLATION' (any case); -224
+// for another name.
+Result<TermKind> parseTermKind(std::string_view name);
 bool isOnePortTerm(TermKind k);
 // The term for driving port a (1, 2); b is 0 for one-port terms, the other port for two-port ones.
 Complex& termOf(ErrorTerms& e, TermKind k, int a);

@@ -31,14 +31,16 @@ void CalibrationCollection::define(CalibrationMethod m) {
   measured_.clear();
 }
 
-std::string CalibrationCollection::unusable(Standard s, int port, int otherPort) const {
-  if (!method_) return "no calibration method defined";
+Result<> CalibrationCollection::usable(Standard s, int port, int otherPort) const {
+  if (!method_) return Failure{kSettingsConflict, "no calibration method defined"};
   const CalibrationMethod& m = *method_;
-  if (!usesStandard(m.method, s)) return std::string("the method does not use ") + standardName(s);
+  if (!usesStandard(m.method, s))
+    return Failure{kSettingsConflict, std::string("the method does not use ") + standardName(s)};
   const bool inMethod = port == m.ports[0] || (portCount(m.method) == 2 && port == m.ports[1]);
-  if (!inMethod) return "port " + std::to_string(port) + " is not in the method";
+  if (!inMethod) return Failure{kSettingsConflict, "port " + std::to_string(port) + " is not in the method"};
   if (s == Standard::Through && (otherPort == port || !(otherPort == m.ports[0] || otherPort == m.ports[1])))
-    return "the through joins ports " + std::to_string(m.ports[0]) + " and " + std::to_string(m.ports[1]);
+    return Failure{kSettingsConflict,
+                   "the through joins ports " + std::to_string(m.ports[0]) + " and " + std::to_string(m.ports[1])};
   return {};
 }
 
@@ -59,17 +61,20 @@ const Acquisition* CalibrationCollection::find(Standard s, int port) const {
   return it == measured_.end() ? nullptr : &it->second;
 }
 
-std::string CalibrationCollection::missing(const Stimulus& stimulus, double now) const {
-  if (!method_) return "no calibration method defined";
+Result<> CalibrationCollection::complete(const Stimulus& stimulus, double now) const {
+  if (!method_) return Failure{kExecutionError, "no calibration method defined"};
   const CalibrationMethod& m = *method_;
   auto measured = [&](Standard s, int port) {
     const Acquisition* a = find(s, port);
     return a && a->stimulus == stimulus && Measurement::acquired(*a, now);
   };
+  auto missing = [&](Standard s, int port) {
+    return Failure{kExecutionError, described(s, port, m) + " not measured"};
+  };
   for (int i = 0; i < portCount(m.method); ++i)
     for (Standard s : kReflectionStandards)
-      if (usesStandard(m.method, s) && !measured(s, m.ports[i])) return described(s, m.ports[i], m);
-  if (m.method == CalMethod::TwoPort && !measured(Standard::Through, 0)) return described(Standard::Through, 0, m);
+      if (usesStandard(m.method, s) && !measured(s, m.ports[i])) return missing(s, m.ports[i]);
+  if (m.method == CalMethod::TwoPort && !measured(Standard::Through, 0)) return missing(Standard::Through, 0);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "calibration/calibration.h"
 #include "channel/measurement.h"
 #include "devices/calibration_standards.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -23,17 +24,18 @@ class CalibrationCollection {
   const std::optional<CalibrationMethod>& method() const { return method_; }
   // A new method: the standards measured so far go.
   void define(CalibrationMethod m);
-  // Why the method cannot use this standard on these ports (the second port only for the
-  // through); empty when it can.
-  std::string unusable(Standard s, int port, int otherPort) const;
+  // Whether the method can use this standard on these ports (the second port only for the
+  // through); -221, saying why, when it cannot.
+  Result<> usable(Standard s, int port, int otherPort) const;
   // A standard measured: it replaces an earlier one on the same port; standards of another
   // stimulus go, as they cannot make one calibration with it.
   void add(Standard s, int port, Acquisition a);
   void discard() { measured_.clear(); }
-  // The first standard the method still needs, e.g. "SHORT on port 1" or "THROUGH between
-  // ports 1 and 2"; empty when all are measured, complete and for this stimulus.
-  std::string missing(const Stimulus& stimulus, double now) const;
-  // The calibration the measured standards make (missing() must be empty).
+  // Whether every standard the method needs is measured, complete and for this stimulus; -200
+  // naming the first that is not ("SHORT on port 1 not measured", "THROUGH between ports 1 and 2
+  // not measured") when one is missing.
+  Result<> complete(const Stimulus& stimulus, double now) const;
+  // The calibration the measured standards make (complete() must be ok).
   Calibration solve() const;
 
  private:

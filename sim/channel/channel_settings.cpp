@@ -18,6 +18,16 @@ ChannelSettings ChannelSettings::fresh(int n) {
   return s;
 }
 
+const char* triggerSourceName(TriggerSource s) {
+  switch (s) {
+    case TriggerSource::Immediate: return "IMM";
+    case TriggerSource::Bus: return "BUS";
+    case TriggerSource::Manual: return "MAN";
+    case TriggerSource::External: break;
+  }
+  return "EXT";
+}
+
 const Trace* ChannelSettings::findTrace(const std::string& traceName) const {
   for (const Trace& t : traces)
     if (t.name == traceName) return &t;

@@ -52,6 +52,8 @@ struct Trace {
 // MANual: the same (a front-panel key, which a remote script presses with those too);
 // EXTernal: the trigger input, which vnasim does not have, so an armed sweep waits until ABORt.
 enum class TriggerSource { Immediate, Bus, Manual, External };
+// The short form a query answers and a state file holds: IMM, BUS, MAN, EXT.
+const char* triggerSourceName(TriggerSource s);
 
 // Traces defined at once over all channels, as analysers bound them: enough for any measurement
 // set-up, and a catalogue that stays small (names are at most 64 characters).

@@ -54,9 +54,8 @@ std::optional<size_t> targetPoint(const std::vector<double>& x, const std::vecto
   return std::nullopt;
 }
 
-std::optional<PassBand> findPassBand(const std::vector<double>& x, const std::vector<double>& db, double dropDb,
-                                     std::string& why) {
-  if (db.size() < 2 || db.size() != x.size()) return why = "the trace has too few points", std::nullopt;
+Result<PassBand> findPassBand(const std::vector<double>& x, const std::vector<double>& db, double dropDb) {
+  if (db.size() < 2 || db.size() != x.size()) return Failure{kExecutionError, "the trace has too few points"};
   const size_t peak = maximumPoint(db);
   const double level = db[peak] - dropDb;
   std::optional<double> lower, upper;
@@ -76,8 +75,7 @@ std::optional<PassBand> findPassBand(const std::vector<double>& x, const std::ve
     char text[120];
     std::snprintf(text, sizeof text, "the trace does not fall %g dB below its maximum on the %s of it", dropDb,
                   lower ? "right" : "left");
-    why = text;
-    return std::nullopt;
+    return Failure{kExecutionError, text};
   }
   PassBand b;
   b.lower = *lower;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scpi/result.h"
+
 namespace sim {
 
 // y linearly interpolated at `at`; nothing outside [x.front(), x.back()].
@@ -29,8 +31,7 @@ std::optional<size_t> targetPoint(const std::vector<double>& x, const std::vecto
 struct PassBand {
   double bandwidth = 0, centre = 0, q = 0, lossDb = 0, lower = 0, upper = 0;
 };
-// Nothing, with the reason in why, when the trace does not fall that far on one side.
-std::optional<PassBand> findPassBand(const std::vector<double>& x, const std::vector<double>& db, double dropDb,
-                                     std::string& why);
+// -200, saying why, when the trace does not fall that far on one side.
+Result<PassBand> findPassBand(const std::vector<double>& x, const std::vector<double>& db, double dropDb);
 
 }  // namespace sim

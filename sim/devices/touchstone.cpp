@@ -38,7 +38,8 @@ bool toNumber(std::string_view token, double& v) {
   return end == s.c_str() + s.size() && std::isfinite(v);
 }
 
-std::string fail(size_t line, const std::string& what) { return std::to_string(line) + ": " + what; }
+// What is wrong with a file, at one of its lines.
+Failure fail(size_t line, const std::string& what) { return {kMassStorageError, std::to_string(line) + ": " + what}; }
 
 struct Options {
   double frequencyScale = 1e9;  // GHz unless the option line says otherwise
@@ -46,7 +47,8 @@ struct Options {
 };
 
 // The option line: "# [unit] [parameter] [format] [R n]", in any order and case.
-bool parseOptionLine(std::string_view line, size_t lineNo, Options& o, std::string& error) {
+Result<Options> parseOptionLine(std::string_view line, size_t lineNo) {
+  Options o;
   std::vector<std::string_view> t = tokens(line.substr(1));
   for (size_t i = 0; i < t.size(); ++i) {
     std::string w = ascii::upperCase(t[i]);
@@ -58,27 +60,21 @@ bool parseOptionLine(std::string_view line, size_t lineNo, Options& o, std::stri
     else if (w == "DB") o.pair = Pair::DecibelAngle;
     else if (w == "RI") o.pair = Pair::RealImaginary;
     else if (w == "S") continue;
-    else if (w == "Y" || w == "Z" || w == "H" || w == "G") {
-      error = fail(lineNo, "the file holds " + w + "-parameters; only S-parameters can be replayed");
-      return false;
-    } else if (w == "R") {
+    else if (w == "Y" || w == "Z" || w == "H" || w == "G")
+      return fail(lineNo, "the file holds " + w + "-parameters; only S-parameters can be replayed");
+    else if (w == "R") {
       double r = 0;
-      if (i + 1 >= t.size() || !toNumber(t[i + 1], r)) {
-        error = fail(lineNo, "R in the option line needs a reference impedance");
-        return false;
-      }
-      if (r != kReferenceOhms) {
-        error = fail(lineNo, "the reference impedance is " + std::string(t[i + 1]) +
-                                 " ohm; the simulated analyser measures against 50 ohm");
-        return false;
-      }
+      if (i + 1 >= t.size() || !toNumber(t[i + 1], r))
+        return fail(lineNo, "R in the option line needs a reference impedance");
+      if (r != kReferenceOhms)
+        return fail(lineNo, "the reference impedance is " + std::string(t[i + 1]) +
+                                " ohm; the simulated analyser measures against 50 ohm");
       ++i;
     } else {
-      error = fail(lineNo, "unknown word '" + std::string(t[i]) + "' in the option line");
-      return false;
+      return fail(lineNo, "unknown word '" + std::string(t[i]) + "' in the option line");
     }
   }
-  return true;
+  return o;
 }
 
 std::complex<double> toComplex(Pair pair, double a, double b) {
@@ -93,12 +89,9 @@ std::complex<double> toComplex(Pair pair, double a, double b) {
 
 }  // namespace
 
-bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoint>& out, std::string& error) {
-  out.clear();
-  if (ports != 1 && ports != 2) {
-    error = "only 1- and 2-port files can be replayed";
-    return false;
-  }
+Result<std::vector<TouchstonePoint>> parseTouchstone(std::string_view text, int ports) {
+  if (ports != 1 && ports != 2) return Failure{kMassStorageError, "only 1- and 2-port files can be replayed"};
+  std::vector<TouchstonePoint> out;
   const size_t perPoint = 1 + 2 * static_cast<size_t>(ports * ports);
   Options options;
   bool sawOptions = false;
@@ -117,40 +110,33 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
     std::vector<std::string_view> t = tokens(line);
     if (t.empty()) continue;
     if (t[0].front() == '#') {
-      if (!sawOptions && (!out.empty() || !numbers.empty())) {
-        error = fail(lineNo, "the option line must come before the data");
-        return false;
+      if (!sawOptions && (!out.empty() || !numbers.empty()))
+        return fail(lineNo, "the option line must come before the data");
+      if (!sawOptions) {
+        Result<Options> parsed = parseOptionLine(line.substr(line.find('#')), lineNo);
+        if (!parsed) return parsed.failure();
+        options = *parsed;
       }
-      if (!sawOptions && !parseOptionLine(line.substr(line.find('#')), lineNo, options, error)) return false;
       sawOptions = true;  // only the first option line counts
       continue;
     }
-    if (t[0].front() == '[') {
-      error = fail(lineNo, "this is a Touchstone 2 keyword; only version 1 files are read");
-      return false;
-    }
+    if (t[0].front() == '[') return fail(lineNo, "this is a Touchstone 2 keyword; only version 1 files are read");
     for (std::string_view token : t) {
       double v = 0;
-      if (!toNumber(token, v)) {
-        error = fail(lineNo, "expected a number, found '" + std::string(token.substr(0, 40)) + "'");
-        return false;
-      }
+      if (!toNumber(token, v))
+        return fail(lineNo, "expected a number, found '" + std::string(token.substr(0, 40)) + "'");
       if (numbers.empty()) {
         pointLine = lineNo;
         const double f = v * options.frequencyScale;
         pointHz = f;
-        if (f < 0 || !std::isfinite(f)) {
-          error = fail(lineNo, "the frequency must be a finite number >= 0");
-          return false;
-        }
+        if (f < 0 || !std::isfinite(f)) return fail(lineNo, "the frequency must be a finite number >= 0");
         if (!out.empty() && f <= out.back().frequencyHz) {
           // In a 2-port file, a frequency that does not rise starts the noise parameters.
           if (ports == 2) {
             noiseData = true;
             break;
           }
-          error = fail(lineNo, "frequencies must rise from point to point");
-          return false;
+          return fail(lineNo, "frequencies must rise from point to point");
         }
       }
       numbers.push_back(v);
@@ -159,59 +145,39 @@ bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoi
         SMatrix point = onePort(0.0);
         for (int k = 0; k < ports * ports; ++k) {
           point[k] = toComplex(options.pair, numbers[1 + 2 * k], numbers[2 + 2 * k]);
-          if (!std::isfinite(point[k].real()) || !std::isfinite(point[k].imag())) {
-            error = fail(pointLine, std::string(sParameterName(static_cast<SParameter>(k))) +
-                                        " of this point is beyond any finite number (its magnitude overflows)");
-            return false;
-          }
+          if (!std::isfinite(point[k].real()) || !std::isfinite(point[k].imag()))
+            return fail(pointLine, std::string(sParameterName(static_cast<SParameter>(k))) +
+                                       " of this point is beyond any finite number (its magnitude overflows)");
         }
         out.push_back({pointHz, point});
         numbers.clear();
       }
     }
-    if (!numbers.empty() && ports == 1) {
-      error = fail(pointLine,
-                   "a 1-port point needs 3 numbers (frequency and one pair), found " + std::to_string(numbers.size()));
-      return false;
-    }
+    if (!numbers.empty() && ports == 1)
+      return fail(pointLine,
+                  "a 1-port point needs 3 numbers (frequency and one pair), found " + std::to_string(numbers.size()));
   }
-  if (!numbers.empty()) {
-    error = fail(pointLine, "the last point has " + std::to_string(numbers.size()) + " of its " +
-                                std::to_string(perPoint) + " numbers");
-    return false;
-  }
-  if (out.empty()) {
-    error = fail(std::max<size_t>(lineNo, 1), "the file holds no data points");
-    return false;
-  }
-  return true;
+  if (!numbers.empty())
+    return fail(pointLine, "the last point has " + std::to_string(numbers.size()) + " of its " +
+                               std::to_string(perPoint) + " numbers");
+  if (out.empty()) return fail(std::max<size_t>(lineNo, 1), "the file holds no data points");
+  return out;
 }
 
-bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, std::string& error) {
+Result<std::vector<TouchstonePoint>> loadTouchstone(const std::string& path) {
   std::string ext = ascii::upperCase(path.size() >= 4 ? std::string_view(path).substr(path.size() - 4) : "");
   int ports = ext == ".S1P" ? 1 : ext == ".S2P" ? 2 : 0;
-  if (ports == 0) {
-    error = path + ": not a Touchstone file name (.s1p or .s2p)";
-    return false;
-  }
+  if (ports == 0) return Failure{kFileNameError, path + ": not a Touchstone file name (.s1p or .s2p)"};
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  if (ec || !in) {
-    error = path + ": cannot be read" + (ec ? " (" + ec.message() + ")" : "");
-    return false;
-  }
-  if (size > kMaxFileBytes) {
-    error = path + ": larger than any plausible measurement";
-    return false;
-  }
+  if (ec || !in) return Failure{kMassStorageError, path + ": cannot be read" + (ec ? " (" + ec.message() + ")" : "")};
+  if (size > kMaxFileBytes) return Failure{kMassStorageError, path + ": larger than any plausible measurement"};
   std::ostringstream text;
   text << in.rdbuf();
-  if (!parseTouchstone(text.str(), ports, out, error)) {
-    error = path + ":" + error;
-    return false;
-  }
-  return true;
+  Result<std::vector<TouchstonePoint>> points = parseTouchstone(text.str(), ports);
+  if (!points) return Failure{points.failure().code, path + ":" + points.failure().detail};
+  return points;
 }
 
 SMatrix TouchstoneDevice::sParameters(double f) const {

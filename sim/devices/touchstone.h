@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/device_model.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -15,13 +16,13 @@ struct TouchstonePoint {
   SMatrix s;  // of a 1-port file: its S11, with port 2 open (onePort)
 };
 
-// Parses the text of a file with the given number of ports (1 or 2). False on a malformed file,
-// with "LINE: what is wrong" in error.
-bool parseTouchstone(std::string_view text, int ports, std::vector<TouchstonePoint>& out, std::string& error);
+// Parses the text of a file with the given number of ports (1 or 2). A malformed file is -250,
+// with "LINE: what is wrong".
+Result<std::vector<TouchstonePoint>> parseTouchstone(std::string_view text, int ports);
 
-// Reads a file; its ports come from the name's extension (.s1p or .s2p, any case). False with
-// "PATH:LINE: what is wrong" (or "PATH: ...") in error.
-bool loadTouchstone(const std::string& path, std::vector<TouchstonePoint>& out, std::string& error);
+// Reads a file; its ports come from the name's extension (.s1p or .s2p, any case). A failure says
+// "PATH:LINE: what is wrong" (or "PATH: ...").
+Result<std::vector<TouchstonePoint>> loadTouchstone(const std::string& path);
 
 // The file's device: linear in real and imaginary part between its points, and the first or last
 // point's value outside its range (as an analyser shows a calibrated device beyond the data it

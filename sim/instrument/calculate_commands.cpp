@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "channel/trace_formats.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -15,47 +16,48 @@ void parameterDeleteChannel(Call& c) { c.analyser.deleteTraces(*c.channel); }
 
 // A trace is deleted by its name, whichever channel holds it (names are unique).
 void parameterDelete(Call& c) {
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
-  if (!c.analyser.deleteTrace(name)) c.error(kIllegalParameterValue, "no trace " + name);
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  if (!c.analyser.deleteTrace(*name)) c.error(kIllegalParameterValue, "no trace " + *name);
 }
 
 void parameterDefine(Call& c) {
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
   std::string_view text = c.params()[1];
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') && text.back() == text.front())
     text = text.substr(1, text.size() - 2);  // the SDEFine form quotes the parameter too
   SParameter param;
   if (!parseSParameter(text, param)) return c.error(kIllegalParameterValue, c.params()[1]);
-  if (c.analyser.channelOfTrace(name)) return c.error(kSettingsConflict, "trace " + name + " exists");
+  if (c.analyser.channelOfTrace(*name)) return c.error(kSettingsConflict, "trace " + *name + " exists");
   if (c.analyser.traceCount() >= kMaxTraces)
     return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
-  c.ch().traces.push_back({name, param, DisplayFormat::LogMagnitude, {}});
+  c.settings().traces.push_back({*name, param, DisplayFormat::LogMagnitude, {}});
 }
 
 void parameterSelect(Call& c) {
-  if (c.unit.query) return c.reply(quoted(c.ch().selected));
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
-  Channel* owner = c.analyser.channelOfTrace(name);
-  if (!owner) return c.error(kIllegalParameterValue, "no trace " + name);
+  if (c.unit.query) return c.reply(quoted(c.settings().selected));
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  Channel* owner = c.analyser.channelOfTrace(*name);
+  if (!owner) return c.error(kIllegalParameterValue, "no trace " + *name);
   if (owner != c.channel)
-    return c.error(kSettingsConflict, "trace " + name + " is in channel " + std::to_string(owner->settings.number));
-  c.ch().selected = name;
+    return c.error(kSettingsConflict, "trace " + *name + " is in channel " + std::to_string(owner->settings.number));
+  c.settings().selected = *name;
 }
 
 void parameterCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
+  for (const Trace& t : c.settings().traces)
+    list += (list.empty() ? "" : ",") + t.name + "," + sParameterName(t.parameter);
   c.reply(quoted(list));
 }
 
-bool dataKind(Call& c, bool& formatted) {
-  if (matchesMnemonic(c.params()[0], "SDATa")) formatted = false;
-  else if (matchesMnemonic(c.params()[0], "FDATa")) formatted = true;
-  else return c.error(kIllegalParameterValue, c.params()[0]), false;
-  return true;
+// SDATa or FDATa: whether the data is formatted.
+Result<bool> formattedData(const Call& c) {
+  const Result<int> kind = choiceParam(c, {"SDATa", "FDATa"});
+  if (!kind) return kind.failure();
+  return *kind == 1;
 }
 
 // The values a data read of these traces makes.
@@ -75,7 +77,7 @@ void replyTraces(Call& c, const std::vector<std::pair<Channel*, std::vector<cons
     if (!sweepComplete(c, *ch)) return;
     values += valueCount(ch->settings, traces, formatted);
   }
-  if (!roomForReply(c, estimatedUnitBytes(values, c.global().format))) return;
+  if (!c.roomForReply(estimatedUnitBytes(values, c.global().format))) return;
   DataReply d{{}, 2, c.global().format, c.global().swapped};
   d.values.reserve(values);
   for (const auto& [ch, traces] : what) {
@@ -95,41 +97,41 @@ std::vector<const Trace*> allTraces(const ChannelSettings& s) {
 }
 
 void calculateData(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
-  const Trace* trace = c.ch().selectedTrace();
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
+  const Trace* trace = c.settings().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
-  replyTraces(c, {{c.channel, {trace}}}, formatted);
+  replyTraces(c, {{c.channel, {trace}}}, *formatted);
 }
 
 // Every trace of the channel, in catalogue order.
 void calculateDataChannel(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
-  if (c.ch().traces.empty())
-    return c.error(kSettingsConflict, "channel " + std::to_string(c.ch().number) + " has no trace");
-  replyTraces(c, {{c.channel, allTraces(c.ch())}}, formatted);
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
+  if (c.settings().traces.empty())
+    return c.error(kSettingsConflict, "channel " + std::to_string(c.settings().number) + " has no trace");
+  replyTraces(c, {{c.channel, allTraces(c.settings())}}, *formatted);
 }
 
 void calculateDataChannelCatalog(Call& c) {
   std::string list;
-  for (const Trace& t : c.ch().traces) list += (list.empty() ? "" : ",") + t.name;
+  for (const Trace& t : c.settings().traces) list += (list.empty() ? "" : ",") + t.name;
   c.reply(quoted(list));
 }
 
 // Every trace of every channel, channel after channel.
 void calculateDataAll(Call& c) {
-  bool formatted;
-  if (!dataKind(c, formatted)) return;
+  const Result<bool> formatted = formattedData(c);
+  if (!formatted) return c.error(formatted.failure());
   std::vector<std::pair<Channel*, std::vector<const Trace*>>> what;
   for (const auto& ch : c.analyser.channels())
     if (!ch->settings.traces.empty()) what.push_back({ch.get(), allTraces(ch->settings)});
   if (what.empty()) return c.error(kSettingsConflict, "no trace");
-  replyTraces(c, what, formatted);
+  replyTraces(c, what, *formatted);
 }
 
 void displayFormat(Call& c) {
-  Trace* trace = c.ch().selectedTrace();
+  Trace* trace = c.settings().selectedTrace();
   if (!trace) return c.error(kSettingsConflict, "no trace selected");
   if (c.unit.query) return c.reply(formatShortName(trace->format));
   if (!parseDisplayFormat(c.params()[0], trace->format)) c.error(kIllegalParameterValue, c.params()[0]);
@@ -139,8 +141,8 @@ void displayFormat(Call& c) {
 // that shape trace data leave it alone.
 void stimulusValues(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;
-  if (!roomForReply(c, estimatedUnitBytes(static_cast<size_t>(c.ch().points), c.global().format))) return;
-  c.reply(encodeUnit({sweepFrequencies(c.ch()), 1, c.global().format, c.global().swapped}));
+  if (!c.roomForReply(estimatedUnitBytes(static_cast<size_t>(c.settings().points), c.global().format))) return;
+  c.reply(encodeUnit({sweepFrequencies(c.settings()), 1, c.global().format, c.global().swapped}));
 }
 
 void formatData(Call& c) {
@@ -159,33 +161,77 @@ void formatData(Call& c) {
 
 void formatBorder(Call& c) {
   if (c.unit.query) return c.reply(c.global().swapped ? "SWAP" : "NORM");
-  int order;
-  if (choiceParam(c, {"NORMal", "SWAPped"}, order)) c.global().swapped = order == 1;
+  const Result<int> order = choiceParam(c, {"NORMal", "SWAPped"});
+  if (!order) return c.error(order.failure());
+  c.global().swapped = *order == 1;
 }
 
 constexpr CommandRow kRows[] = {
-    {"CALCulate#:PARameter:DELete:ALL", "CALCULATE:PARAMETER:DELETE:ALL", Allows::Command, 0, parameterDeleteAll, "",
-     nullptr, true},
-    {"CALCulate#:PARameter:DELete:CALL", "CALCULATE:PARAMETER:DELETE:CALL", Allows::Command, 0, parameterDeleteChannel,
-     "", nullptr, true},
-    {"CALCulate#:PARameter:DELete", "CALCULATE:PARAMETER:DELETE", Allows::Command, 1, parameterDelete, "'<name>'",
-     nullptr, true},
-    {"CALCulate#:PARameter:DEFine", "CALCULATE:PARAMETER:DEFINE", Allows::Command, 2, parameterDefine,
-     "'<name>',S11|S21|S12|S22", nullptr, true},
-    {"CALCulate#:PARameter:SDEFine", "CALCULATE:PARAMETER:SDEFINE", Allows::Command, 2, parameterDefine,
-     "'<name>','S11'", nullptr, true},
-    {"CALCulate#:PARameter:SELect", "CALCULATE:PARAMETER:SELECT", Allows::Both, 1, parameterSelect, "'<name>'"},
-    {"CALCulate#:PARameter:CATalog", "CALCULATE:PARAMETER:CATALOG", Allows::Query, 0, parameterCatalog, ""},
-    {"CALCulate#:FORMat", "CALCULATE:FORMAT", Allows::Both, 1, displayFormat,
-     "MLOGarithmic|MLINear|PHASe|UPHase|REAL|IMAGinary|SWR|SMITh|POLar|GDELay"},
-    {"CALCulate#:DATA", "CALCULATE:DATA", Allows::Query, 1, calculateData, "SDATa|FDATa"},
-    {"CALCulate#:DATA:CALL", "CALCULATE:DATA:CALL", Allows::Query, 1, calculateDataChannel, "SDATa|FDATa"},
-    {"CALCulate#:DATA:CALL:CATalog", "CALCULATE:DATA:CALL:CATALOG", Allows::Query, 0, calculateDataChannelCatalog, ""},
-    {"CALCulate#:DATA:ALL", "CALCULATE:DATA:ALL", Allows::Query, 1, calculateDataAll, "SDATa|FDATa"},
-    {"CALCulate#:X[:VALues]", "CALCULATE:X:VALUES", Allows::Query, 0, stimulusValues, ""},
-    {"[SENSe#]:FREQuency:DATA", "SENSE:FREQUENCY:DATA", Allows::Query, 0, stimulusValues, ""},
-    {"FORMat[:DATA]", "FORMAT:DATA", Allows::Both, -1, formatData, "ASCii[,0]|REAL,32|REAL,64"},
-    {"FORMat:BORDer", "FORMAT:BORDER", Allows::Both, 1, formatBorder, "NORMal|SWAPped"},
+    {.pattern = "CALCulate#:PARameter:DELete:ALL",
+     .allows = Allows::Command,
+     .handler = parameterDeleteAll,
+     .abortsSweep = true},
+    {.pattern = "CALCulate#:PARameter:DELete:CALL",
+     .allows = Allows::Command,
+     .handler = parameterDeleteChannel,
+     .abortsSweep = true},
+    {.pattern = "CALCulate#:PARameter:DELete",
+     .allows = Allows::Command,
+     .params = 1,
+     .handler = parameterDelete,
+     .syntax = "'<name>'",
+     .abortsSweep = true},
+    {.pattern = "CALCulate#:PARameter:DEFine",
+     .allows = Allows::Command,
+     .params = 2,
+     .handler = parameterDefine,
+     .syntax = "'<name>',S11|S21|S12|S22",
+     .abortsSweep = true},
+    {.pattern = "CALCulate#:PARameter:SDEFine",
+     .allows = Allows::Command,
+     .params = 2,
+     .handler = parameterDefine,
+     .syntax = "'<name>','S11'",
+     .abortsSweep = true},
+    {.pattern = "CALCulate#:PARameter:SELect",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = parameterSelect,
+     .syntax = "'<name>'"},
+    {.pattern = "CALCulate#:PARameter:CATalog", .allows = Allows::Query, .handler = parameterCatalog},
+    {.pattern = "CALCulate#:FORMat",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = displayFormat,
+     .syntax = "MLOGarithmic|MLINear|PHASe|UPHase|REAL|IMAGinary|SWR|SMITh|POLar|GDELay"},
+    {.pattern = "CALCulate#:DATA",
+     .allows = Allows::Query,
+     .params = 1,
+     .handler = calculateData,
+     .syntax = "SDATa|FDATa"},
+    {.pattern = "CALCulate#:DATA:CALL",
+     .allows = Allows::Query,
+     .params = 1,
+     .handler = calculateDataChannel,
+     .syntax = "SDATa|FDATa"},
+    {.pattern = "CALCulate#:DATA:CALL:CATalog", .allows = Allows::Query, .handler = calculateDataChannelCatalog},
+    {.pattern = "CALCulate#:DATA:ALL",
+     .allows = Allows::Query,
+     .params = 1,
+     .handler = calculateDataAll,
+     .syntax = "SDATa|FDATa"},
+    {.pattern = "CALCulate#:X[:VALues]", .allows = Allows::Query, .handler = stimulusValues},
+    {.pattern = "[SENSe#]:FREQuency:DATA", .allows = Allows::Query, .handler = stimulusValues},
+    {.pattern = "FORMat[:DATA]",
+     .allows = Allows::Both,
+     .params = -1,
+     .handler = formatData,
+     .syntax = "ASCii[,0]|REAL,32|REAL,64"},
+    {.pattern = "FORMat:BORDer",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = formatBorder,
+     .syntax = "NORMal|SWAPped"},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // CONFigure:CHANnel and INSTrument: which channels exist, their names, and the active channel.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -10,9 +11,9 @@ int channelNumber(Call& c) { return c.suffix(0); }
 void channelState(Call& c) {
   const int n = channelNumber(c);
   if (c.unit.query) return c.reply(flag(c.analyser.channel(n) != nullptr));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (on) {
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (*on) {
     c.analyser.addChannel(n);
   } else if (c.analyser.channel(n) && !c.analyser.removeChannel(n, c.now)) {
     c.error(kSettingsConflict, "channel " + std::to_string(n) + " is the only channel");
@@ -31,26 +32,39 @@ void channelName(Call& c) {
   Channel* ch = c.analyser.channel(n);
   if (!ch) return c.error(kSettingsConflict, "no channel " + std::to_string(n));
   if (c.unit.query) return c.reply(quoted(ch->settings.name));
-  std::string name;
-  if (stringParam(c, 0, name)) ch->settings.name = name;
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  ch->settings.name = *name;
 }
 
 void activeChannel(Call& c) {
   if (c.unit.query) return c.reply(std::to_string(c.global().activeChannel));
-  double v;
-  if (!numberParam(c, 0, Unit::None, v)) return;
-  const long n = std::lround(v);
-  if (v != static_cast<double>(n) || n < 1 || n > kMaxChannels || !c.analyser.channel(static_cast<int>(n)))
+  const Result<double> v = numberParam(c, 0, Unit::None);
+  if (!v) return c.error(v.failure());
+  const long n = std::lround(*v);
+  if (*v != static_cast<double>(n) || n < 1 || n > kMaxChannels || !c.analyser.channel(static_cast<int>(n)))
     return c.error(kDataOutOfRange, "no channel " + c.params()[0]);
   c.global().activeChannel = static_cast<int>(n);
 }
 
 constexpr CommandRow kRows[] = {
-    {"CONFigure:CHANnel#16[:STATe]", "CONFIGURE:CHANNEL:STATE", Allows::Both, 1, channelState, "ON|OFF|1|0"},
+    {.pattern = "CONFigure:CHANnel#16[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = channelState,
+     .syntax = "ON|OFF|1|0"},
     // A suffix is allowed on CHANnel here and means nothing: the catalogue lists every channel.
-    {"CONFigure:CHANnel#999999:CATalog", "CONFIGURE:CHANNEL:CATALOG", Allows::Query, 0, channelCatalog, ""},
-    {"CONFigure:CHANnel#16:NAME", "CONFIGURE:CHANNEL:NAME", Allows::Both, 1, channelName, "'<name>'"},
-    {"INSTrument:NSELect", "INSTRUMENT:NSELECT", Allows::Both, 1, activeChannel, "<1..16>"},
+    {.pattern = "CONFigure:CHANnel#999999:CATalog", .allows = Allows::Query, .handler = channelCatalog},
+    {.pattern = "CONFigure:CHANnel#16:NAME",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = channelName,
+     .syntax = "'<name>'"},
+    {.pattern = "INSTrument:NSELect",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = activeChannel,
+     .syntax = "<1..16>"},
 };
 
 }  // namespace

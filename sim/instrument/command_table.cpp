@@ -1,6 +1,10 @@
 #include "instrument/command_table.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "analyser/status_follow.h"
 #include "instrument/parameters.h"
@@ -13,7 +17,21 @@ struct CompiledRow {
   const CommandRow* row;
   std::vector<PatternNode> nodes;  // empty for a common command
   int channelSuffix = -1;          // which of the header's suffixes is a channel number; -1: none
+  std::string name;                // see CommandRow
 };
+
+bool isCommon(std::string_view pattern) { return pattern.starts_with('*'); }
+
+std::vector<PatternNode> nodesOf(std::string_view pattern) {
+  return isCommon(pattern) ? std::vector<PatternNode>{} : compilePattern(pattern);
+}
+
+std::string nameOf(std::string_view pattern) {
+  if (isCommon(pattern)) return std::string(pattern);
+  std::string name;
+  for (const PatternNode& n : compilePattern(pattern)) name += (name.empty() ? "" : ":") + n.longForm;
+  return name;
+}
 
 int channelSuffixOf(const std::vector<PatternNode>& nodes) {
   int index = 0;
@@ -32,10 +50,19 @@ const std::vector<CompiledRow>& compiledTable() {
          {commonCommands, channelCommands, senseCommands, correctionCommands, sourceCommands, triggerCommands,
           calculateCommands, markerCommands, displayCommands, memoryCommands, statusCommands, systemCommands})
       for (const CommandRow& r : group()) {
-        std::vector<PatternNode> nodes = r.pattern[0] == '*' ? std::vector<PatternNode>{} : compilePattern(r.pattern);
+        std::vector<PatternNode> nodes = nodesOf(r.pattern);
         const int channel = channelSuffixOf(nodes);
-        t.push_back({&r, std::move(nodes), channel});
+        t.push_back({&r, std::move(nodes), channel, nameOf(r.sameAs ? r.sameAs : r.pattern)});
       }
+    // Another spelling names a row of the table: a pattern that names none is a slip of the pen.
+    for (const CompiledRow& c : t) {
+      auto spelled = [&](const CompiledRow& o) { return std::string_view(o.row->pattern) == c.row->sameAs; };
+      if (c.row->sameAs && std::none_of(t.begin(), t.end(), spelled)) {
+        std::fprintf(stderr, "vnasim: %s is another spelling of %s, which is no command\n", c.row->pattern,
+                     c.row->sameAs);
+        std::abort();
+      }
+    }
     return t;
   }();
   return table;
@@ -47,7 +74,7 @@ const CompiledRow* findRow(const MessageUnit& unit, bool& badSuffix, std::vector
   badSuffix = false;
   for (const CompiledRow& r : compiledTable()) {
     if (unit.common) {
-      if (r.row->pattern[0] == '*' && unit.commonName == r.row->pattern + 1) return &r;
+      if (isCommon(r.row->pattern) && unit.commonName == r.row->pattern + 1) return &r;
       continue;
     }
     if (r.nodes.empty()) continue;
@@ -63,13 +90,12 @@ const CompiledRow* findRow(const MessageUnit& unit, bool& badSuffix, std::vector
 
 // The channel a header addresses: the one its channel suffix names (which must exist), else the
 // active one.
-bool resolveChannel(Call& c, const CompiledRow& r) {
+Result<> resolveChannel(Call& c, const CompiledRow& r) {
   const int n = r.channelSuffix >= 0 ? c.suffixes[static_cast<size_t>(r.channelSuffix)] : -1;
   c.channelGiven = n >= 0;
   c.channel = c.channelGiven ? c.analyser.channel(n) : &c.analyser.activeChannel();
-  if (c.channel) return true;
-  c.error(kHeaderSuffixOutOfRange, c.unit.text + " (no channel " + std::to_string(n) + ")");
-  return false;
+  if (c.channel) return {};
+  return Failure{kHeaderSuffixOutOfRange, c.unit.text + " (no channel " + std::to_string(n) + ")"};
 }
 
 // The range of a numeric setting, for MINimum/MAXimum/DEFault; none for other rows.
@@ -80,17 +106,17 @@ std::optional<NumericRange> rangeOf(const CommandRow& row, const ChannelSettings
 }
 
 // The parameter count a unit must have; a setting's query takes none, or MINimum/MAXimum/DEFault.
-bool checkParameterCount(Call& c, const CommandRow& row) {
+Result<> checkParameterCount(const Call& c, const CommandRow& row) {
   int expected = row.params;
   if (c.unit.query && row.allows != Allows::Query) expected = row.queryParams;
   int given = static_cast<int>(c.params().size());
-  if (c.unit.query && (row.range || row.rangeFor) && given == 1) return true;
-  if (expected < 0 && given == 0) return c.error(kMissingParameter, c.unit.text), false;
-  if (expected >= 0 && given < expected) return c.error(kMissingParameter, c.unit.text), false;
-  if (expected >= 0 && given > expected) return c.error(kParameterNotAllowed, c.unit.text), false;
+  if (c.unit.query && (row.range || row.rangeFor) && given == 1) return {};
+  if ((expected < 0 && given == 0) || (expected >= 0 && given < expected))
+    return Failure{kMissingParameter, c.unit.text};
+  if (expected >= 0 && given > expected) return Failure{kParameterNotAllowed, c.unit.text};
   for (const std::string& p : c.params())
-    if (p.empty()) return c.error(kSyntaxError, c.unit.text), false;
-  return true;
+    if (p.empty()) return Failure{kSyntaxError, c.unit.text};
+  return {};
 }
 
 // The status registers follow the instrument before and after each command, so that no edge
@@ -103,23 +129,24 @@ void run(Call& c) {
   const CompiledRow* compiled = findRow(c.unit, badSuffix, c.suffixes);
   if (compiled == nullptr) return c.error(badSuffix ? kHeaderSuffixOutOfRange : kUndefinedHeader, c.unit.text);
   const CommandRow* row = compiled->row;
-  if (!resolveChannel(c, *compiled)) return;
+  if (const Result<> addressed = resolveChannel(c, *compiled); !addressed) return c.error(addressed.failure());
   if (c.unit.query ? row->allows == Allows::Command : row->allows == Allows::Query)
     return c.error(kUndefinedHeader, c.unit.text);
   if (!c.unit.query) {
-    if (auto reject = rejection(c.fault, row->name)) {
-      c.status.raise(reject->first, reject->second, true);  // the fault's entry, as long as it is
+    if (const Result<> admitted = faultAdmits(c.fault, compiled->name); !admitted) {
+      // The fault's entry as long as it is, which no error a command raises may be.
+      c.status.raise(admitted.failure().code, admitted.failure().detail, true);
       c.failed = true;
       return;
     }
   }
-  if (!checkParameterCount(c, *row)) return;
-  if (const auto range = rangeOf(*row, c.ch()); c.unit.query && range && c.params().size() == 1) {
+  if (const Result<> counted = checkParameterCount(c, *row); !counted) return c.error(counted.failure());
+  if (const auto range = rangeOf(*row, c.settings()); c.unit.query && range && c.params().size() == 1) {
     double v;
     if (!rangeWord(c.params()[0], *range, v)) return c.error(kIllegalParameterValue, c.params()[0]);
     return c.reply(number(v));
   }
-  const int channelNumber = c.ch().number;
+  const int channelNumber = c.settings().number;
   row->handler(c);
   // Changing what a channel measures ends its sweep in progress, as analysers do; a command for
   // no channel in particular (*RST) ends every channel's.
@@ -130,22 +157,6 @@ void run(Call& c) {
 }
 
 }  // namespace
-
-void Call::reply(std::string text) {
-  // Large replies ask for room first (roomForReply); this bound holds for every reply.
-  if (!conv.fitsTheLine(text.size())) return refuseForRoom(*this);
-  conv.addReply(std::move(text));
-}
-
-void Call::replyData(std::string unitText) {
-  reply(std::move(unitText));
-  conv.responseCarriesData = true;
-}
-
-void Call::error(int code, const std::string& detail) {
-  status.raise(code, detail);
-  failed = true;
-}
 
 void dispatch(Call& c) {
   followConditions(c);

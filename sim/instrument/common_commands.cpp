@@ -1,6 +1,7 @@
 // The IEEE 488.2 common commands (*TRG is with the trigger group).
 #include <cmath>
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -18,7 +19,8 @@ void reset(Call& c) { c.analyser.reset(c.now); }
 void eventEnable(Call& c) { wholeNumberSetting(c, kRegisterRange, c.status.ese); }
 
 void serviceEnable(Call& c) {
-  if (wholeNumberSetting(c, kRegisterRange, c.status.sre)) c.status.sre &= ~kStbMasterSummary;
+  wholeNumberSetting(c, kRegisterRange, c.status.sre);
+  c.status.sre &= ~kStbMasterSummary;  // the summary bit has no enable
 }
 
 // The status registers are up to now before each command (see dispatch).
@@ -51,16 +53,16 @@ constexpr NumericRange kSavedStateRange{0, kSavedStates - 1, 0};
 
 // *SAV and *RCL: the settings, not the error queue or the status registers (IEEE 488.2 10.27).
 void saveState(Call& c) {
-  double n;
-  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
-  c.analyser.saved[static_cast<size_t>(n)] = c.analyser.state();
+  const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
+  if (!n) return c.error(n.failure());
+  c.analyser.saved[static_cast<size_t>(*n)] = c.analyser.state();
 }
 
 void recallState(Call& c) {
-  double n;
-  if (!settingValue(c, Unit::None, kSavedStateRange, n)) return;
-  const auto& state = c.analyser.saved[static_cast<size_t>(n)];
-  if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(n)));
+  const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
+  if (!n) return c.error(n.failure());
+  const auto& state = c.analyser.saved[static_cast<size_t>(*n)];
+  if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(*n)));
   c.analyser.restore(*state, c.now);
 }
 
@@ -70,19 +72,29 @@ void wait(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"*CLS", "*CLS", Allows::Command, 0, clearStatus, ""},
-    {"*ESE", "*ESE", Allows::Both, 1, eventEnable, "<0..255>", &kRegisterRange},
-    {"*ESR", "*ESR", Allows::Query, 0, eventRegister, ""},
-    {"*IDN", "*IDN", Allows::Query, 0, identify, ""},
-    {"*OPC", "*OPC", Allows::Both, 0, operationComplete, ""},
-    {"*OPT", "*OPT", Allows::Query, 0, options, ""},
-    {"*RCL", "*RCL", Allows::Command, 1, recallState, "<0..9>"},
-    {"*RST", "*RST", Allows::Command, 0, reset, "", nullptr, true},
-    {"*SAV", "*SAV", Allows::Command, 1, saveState, "<0..9>"},
-    {"*SRE", "*SRE", Allows::Both, 1, serviceEnable, "<0..255>", &kRegisterRange},
-    {"*STB", "*STB", Allows::Query, 0, statusByte, ""},
-    {"*TST", "*TST", Allows::Query, 0, selfTest, ""},
-    {"*WAI", "*WAI", Allows::Command, 0, wait, ""},
+    {.pattern = "*CLS", .allows = Allows::Command, .handler = clearStatus},
+    {.pattern = "*ESE",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = eventEnable,
+     .syntax = "<0..255>",
+     .range = &kRegisterRange},
+    {.pattern = "*ESR", .allows = Allows::Query, .handler = eventRegister},
+    {.pattern = "*IDN", .allows = Allows::Query, .handler = identify},
+    {.pattern = "*OPC", .allows = Allows::Both, .handler = operationComplete},
+    {.pattern = "*OPT", .allows = Allows::Query, .handler = options},
+    {.pattern = "*RCL", .allows = Allows::Command, .params = 1, .handler = recallState, .syntax = "<0..9>"},
+    {.pattern = "*RST", .allows = Allows::Command, .handler = reset, .abortsSweep = true},
+    {.pattern = "*SAV", .allows = Allows::Command, .params = 1, .handler = saveState, .syntax = "<0..9>"},
+    {.pattern = "*SRE",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = serviceEnable,
+     .syntax = "<0..255>",
+     .range = &kRegisterRange},
+    {.pattern = "*STB", .allows = Allows::Query, .handler = statusByte},
+    {.pattern = "*TST", .allows = Allows::Query, .handler = selfTest},
+    {.pattern = "*WAI", .allows = Allows::Command, .handler = wait},
 };
 
 }  // namespace

@@ -1,38 +1,45 @@
 // SENSe:CORRection: a channel's error correction, the calibration procedure (a method, the
 // standards it measures, and solving for the error terms), and the terms themselves.
+#include <array>
 #include <cmath>
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
-constexpr const char* kMethodNames[] = {"REFL", "FOP", "TOSM"};
 constexpr const char* kAsideWhy = "the calibration is for another stimulus";
 
 void correctionState(Call& c) {
-  if (c.unit.query) return c.reply(flag(correctionApplies(c.ch())));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (on && calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy);
-  c.ch().correction = on;
+  if (c.unit.query) return c.reply(flag(correctionApplies(c.settings())));
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (*on && calibrationSetAside(c.settings())) return c.error(kSettingsConflict, kAsideWhy);
+  c.settings().correction = *on;
 }
 
 // A port number parameter: 1 or 2.
-bool portParam(Call& c, size_t i, int& port) {
-  double v;
-  if (!numberParam(c, i, Unit::None, v)) return false;
-  if (v != 1 && v != 2) return c.error(kDataOutOfRange, "port " + c.params()[i]), false;
-  port = static_cast<int>(v);
-  return true;
+Result<int> portParam(const Call& c, size_t i) {
+  const Result<double> v = numberParam(c, i, Unit::None);
+  if (!v) return v.failure();
+  if (*v != 1 && *v != 2) return Failure{kDataOutOfRange, "port " + c.params()[i]};
+  return static_cast<int>(*v);
 }
 
-// The ports after the first `before` parameters: one, or two when `two`.
-bool portParams(Call& c, size_t before, bool two, int ports[2]) {
+// The ports after the first `before` parameters: one, or two when `two` (the second is 0 when
+// there is one).
+Result<std::array<int, 2>> portParams(const Call& c, size_t before, bool two) {
   const size_t want = before + (two ? 2 : 1);
   if (c.params().size() != want)
-    return c.error(c.params().size() < want ? kMissingParameter : kParameterNotAllowed, c.unit.text), false;
-  return portParam(c, before, ports[0]) && (!two || portParam(c, before + 1, ports[1]));
+    return Failure{c.params().size() < want ? kMissingParameter : kParameterNotAllowed, c.unit.text};
+  std::array<int, 2> ports{0, 0};
+  for (size_t k = 0; k < (two ? 2u : 1u); ++k) {
+    const Result<int> port = portParam(c, before + k);
+    if (!port) return port.failure();
+    ports[k] = *port;
+  }
+  return ports;
 }
 
 // '<name>',REFL|FOPort|TOSM,<port>[,<port>]
@@ -41,19 +48,23 @@ void methodDefine(Call& c) {
   if (c.unit.query) {
     if (!col.method()) return c.error(kSettingsConflict, "no calibration method defined");
     const CalibrationMethod& m = *col.method();
-    std::string reply =
-        quoted(m.name) + "," + kMethodNames[static_cast<int>(m.method)] + "," + std::to_string(m.ports[0]);
+    std::string reply = quoted(m.name) + "," + calMethodName(m.method) + "," + std::to_string(m.ports[0]);
     if (m.method == CalMethod::TwoPort) reply += "," + std::to_string(m.ports[1]);
     return c.reply(reply);
   }
   if (c.params().size() < 3) return c.error(kMissingParameter, c.unit.text);
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  const Result<int> type = choiceParam(c, {"REFL", "FOPort", "TOSM"}, 1);
+  if (!type) return c.error(type.failure());
   CalibrationMethod m;
-  int type;
-  if (!stringParam(c, 0, m.name)) return;
-  if (!choiceParam(c, {"REFL", "FOPort", "TOSM"}, type, 1)) return;
-  m.method = static_cast<CalMethod>(type);
+  m.name = *name;
+  m.method = static_cast<CalMethod>(*type);
   const bool two = m.method == CalMethod::TwoPort;
-  if (!portParams(c, 2, two, m.ports)) return;
+  const Result<std::array<int, 2>> ports = portParams(c, 2, two);
+  if (!ports) return c.error(ports.failure());
+  m.ports[0] = (*ports)[0];
+  if (two) m.ports[1] = (*ports)[1];
   if (two && m.ports[0] == m.ports[1]) return c.error(kDataOutOfRange, "a two-port method takes two ports");
   col.define(std::move(m));
 }
@@ -61,80 +72,89 @@ void methodDefine(Call& c) {
 // OPEN|SHORt|MATCh|THRough,<port>[,<port>]: the standard is connected and measured.
 void acquireSelected(Call& c) {
   if (c.params().empty()) return c.error(kMissingParameter, c.unit.text);
-  int which;
-  if (!choiceParam(c, {"OPEN", "SHORt", "MATCh", "THRough"}, which)) return;
-  const auto standard = static_cast<Standard>(which);
-  int ports[2] = {0, 0};
-  if (!portParams(c, 1, standard == Standard::Through, ports)) return;
+  const Result<int> which = choiceParam(c, {"OPEN", "SHORt", "MATCh", "THRough"});
+  if (!which) return c.error(which.failure());
+  const auto standard = static_cast<Standard>(*which);
+  const Result<std::array<int, 2>> ports = portParams(c, 1, standard == Standard::Through);
+  if (!ports) return c.error(ports.failure());
   CalibrationCollection& col = c.channel->collection;
-  if (std::string why = col.unusable(standard, ports[0], ports[1]); !why.empty())
-    return c.error(kSettingsConflict, why);
+  if (const Result<> usable = col.usable(standard, (*ports)[0], (*ports)[1]); !usable) return c.error(usable.failure());
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
   // After every other channel's sweep under way, as an INITiate would be.
-  Acquisition a = c.meas().acquire(c.ch(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
-  col.add(standard, ports[0], std::move(a));
+  Acquisition a = c.meas().acquire(c.settings(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
+  col.add(standard, (*ports)[0], std::move(a));
 }
 
 void saveSelected(Call& c) {
   if (!sweepComplete(c, *c.channel)) return;  // the standards still being measured complete first
   CalibrationCollection& col = c.channel->collection;
-  if (std::string missing = col.missing(stimulusOf(c.ch()), c.now); !missing.empty())
-    return c.error(kExecutionError, col.method() ? missing + " not measured" : missing);
-  c.ch().calibration = CalibrationRef(col.solve());
-  c.ch().correction = true;
+  if (const Result<> complete = col.complete(stimulusOf(c.settings()), c.now); !complete)
+    return c.error(complete.failure());
+  c.settings().calibration = CalibrationRef(col.solve());
+  c.settings().correction = true;
 }
 
 void collectDelete(Call& c) { c.channel->collection.discard(); }
 
+// A term of the active calibration: its kind, and its (driving) port.
+struct TermAddress {
+  TermKind kind;
+  int port;
+};
+
 // '<term>',<a>,<b>: a term of the active calibration; <b> is 0 for one-port terms, the
 // receiving port for two-port ones.
-bool termParams(Call& c, TermKind& kind, int& a) {
-  std::string name;
-  if (!stringParam(c, 0, name)) return false;
-  const std::optional<TermKind> k = parseTermKind(name);
-  if (!k) return c.error(kIllegalParameterValue, "no error term " + name), false;
-  double b;
-  if (!portParam(c, 1, a) || !numberParam(c, 2, Unit::None, b)) return false;
-  const double wantB = isOnePortTerm(*k) ? 0 : 3 - a;
-  if (b != wantB) return c.error(kDataOutOfRange, name + " takes " + number(wantB) + " as its second port"), false;
-  if (calibrationSetAside(c.ch())) return c.error(kSettingsConflict, kAsideWhy), false;
-  const Calibration* cal = c.ch().calibration.get();
-  if (cal && !hasTerm(cal->method, cal->port, *k, a))
-    return c.error(kSettingsConflict, "the calibration has no " + name + " for port " + std::to_string(a)), false;
-  kind = *k;
-  return true;
+Result<TermAddress> termParams(Call& c) {
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return name.failure();
+  const Result<TermKind> k = parseTermKind(*name);
+  if (!k) return k.failure();
+  const Result<int> a = portParam(c, 1);
+  if (!a) return a.failure();
+  const Result<double> b = numberParam(c, 2, Unit::None);
+  if (!b) return b.failure();
+  const double wantB = isOnePortTerm(*k) ? 0 : 3 - *a;
+  if (*b != wantB) return Failure{kDataOutOfRange, *name + " takes " + number(wantB) + " as its second port"};
+  if (calibrationSetAside(c.settings())) return Failure{kSettingsConflict, kAsideWhy};
+  const Calibration* cal = c.settings().calibration.get();
+  if (cal && !hasTerm(cal->method, cal->port, *k, *a))
+    return Failure{kSettingsConflict, "the calibration has no " + *name + " for port " + std::to_string(*a)};
+  return TermAddress{*k, *a};
 }
 
 // The values of a term write: a block (REAL,64, or REAL,32 with FORMat REAL,32) or re,im as
 // ASCII numbers, one pair per point.
-bool termValues(Call& c, std::vector<double>& values) {
+Result<std::vector<double>> termValues(Call& c) {
   const std::vector<std::string>& p = c.params();
+  std::vector<double> values;
   if (p.size() == 4 && !p[3].empty() && p[3][0] == '#') {
-    std::string_view bytes;
-    if (!blockParam(c, 3, bytes)) return false;
-    if (!decodeValues(bytes, c.global().format, c.global().swapped, values))
-      return c.error(kDataOutOfRange, "a block of " + std::to_string(bytes.size()) + " bytes is not whole values"),
-             false;
+    const Result<std::string_view> bytes = blockParam(c, 3);
+    if (!bytes) return bytes.failure();
+    Result<std::vector<double>> decoded = decodeValues(*bytes, c.global().format, c.global().swapped);
+    if (!decoded) return decoded;
+    values = std::move(*decoded);
   } else {
-    values.resize(p.size() - 3);
-    for (size_t i = 3; i < p.size(); ++i)
-      if (!numberParam(c, i, Unit::None, values[i - 3])) return false;
+    for (size_t i = 3; i < p.size(); ++i) {
+      const Result<double> v = numberParam(c, i, Unit::None);
+      if (!v) return v.failure();
+      values.push_back(*v);
+    }
   }
   for (double v : values)
-    if (!std::isfinite(v)) return c.error(kDataOutOfRange, "a value that is not finite"), false;
-  return true;
+    if (!std::isfinite(v)) return Failure{kDataOutOfRange, "a value that is not finite"};
+  return values;
 }
 
 void calibrationData(Call& c) {
   if (!c.unit.query && c.params().size() < 4) return c.error(kMissingParameter, c.unit.text);
-  TermKind kind;
-  int a;
-  if (!termParams(c, kind, a)) return;
+  const Result<TermAddress> term = termParams(c);
+  if (!term) return c.error(term.failure());
+  const auto [kind, a] = *term;
   if (c.unit.query) {
-    const std::vector<ErrorTerms> terms = activeTerms(c.ch(), c.analyser.errors());
+    const std::vector<ErrorTerms> terms = activeTerms(c.settings(), c.analyser.errors());
     DataReply d{{}, 2, c.global().format, c.global().swapped};
-    if (!roomForReply(c, estimatedUnitBytes(terms.size() * 2, d.format))) return;
+    if (!c.roomForReply(estimatedUnitBytes(terms.size() * 2, d.format))) return;
     d.values.reserve(terms.size() * 2);
     for (const ErrorTerms& e : terms) {
       const Complex v = termOf(e, kind, a);
@@ -143,9 +163,10 @@ void calibrationData(Call& c) {
     }
     return c.replyData(encodeUnit(d));
   }
-  std::vector<double> values;
-  if (!termValues(c, values)) return;
-  const size_t points = static_cast<size_t>(c.ch().points);
+  const Result<std::vector<double>> read = termValues(c);
+  if (!read) return c.error(read.failure());
+  const std::vector<double>& values = *read;
+  const size_t points = static_cast<size_t>(c.settings().points);
   if (values.size() != 2 * points)
     return c.error(kDataOutOfRange,
                    std::to_string(values.size()) + " values for " + std::to_string(points) + " points (re,im each)");
@@ -154,28 +175,42 @@ void calibrationData(Call& c) {
     if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");
   // Writing into the factory calibration makes it the channel's own, for this stimulus.
   Calibration cal;
-  if (const Calibration* old = c.ch().calibration.get()) {
+  if (const Calibration* old = c.settings().calibration.get()) {
     cal = *old;
   } else {
     cal.method = CalMethod::TwoPort;
-    cal.stimulus = stimulusOf(c.ch());
-    cal.terms = activeTerms(c.ch(), c.analyser.errors());
+    cal.stimulus = stimulusOf(c.settings());
+    cal.terms = activeTerms(c.settings(), c.analyser.errors());
   }
   for (size_t i = 0; i < points; ++i) termOf(cal.terms[i], kind, a) = Complex(values[2 * i], values[2 * i + 1]);
-  c.ch().calibration = CalibrationRef(std::move(cal));
+  c.settings().calibration = CalibrationRef(std::move(cal));
 }
 
 constexpr CommandRow kRows[] = {
-    {"[SENSe#]:CORRection[:STATe]", "SENSE:CORRECTION:STATE", Allows::Both, 1, correctionState, "ON|OFF|1|0"},
-    {"[SENSe#]:CORRection:COLLect:METHod:DEFine", "SENSE:CORRECTION:COLLECT:METHOD:DEFINE", Allows::Both, -1,
-     methodDefine, "'<name>',REFL|FOPort|TOSM,<port>[,<port>]"},
-    {"[SENSe#]:CORRection:COLLect[:ACQuire]:SELected", "SENSE:CORRECTION:COLLECT:ACQUIRE:SELECTED", Allows::Command, -1,
-     acquireSelected, "OPEN|SHORt|MATCh|THRough,<port>[,<port>]"},
-    {"[SENSe#]:CORRection:COLLect:SAVE:SELected", "SENSE:CORRECTION:COLLECT:SAVE:SELECTED", Allows::Command, 0,
-     saveSelected, ""},
-    {"[SENSe#]:CORRection:COLLect:DELete", "SENSE:CORRECTION:COLLECT:DELETE", Allows::Command, 0, collectDelete, ""},
-    {"[SENSe#]:CORRection:CDATa", "SENSE:CORRECTION:CDATA", Allows::Both, -1, calibrationData,
-     "'<term>',<port>,<port>,<re,im,...>|<block>", nullptr, false, nullptr, 3, "'<term>',<port>,<port>"},
+    {.pattern = "[SENSe#]:CORRection[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = correctionState,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "[SENSe#]:CORRection:COLLect:METHod:DEFine",
+     .allows = Allows::Both,
+     .params = -1,
+     .handler = methodDefine,
+     .syntax = "'<name>',REFL|FOPort|TOSM,<port>[,<port>]"},
+    {.pattern = "[SENSe#]:CORRection:COLLect[:ACQuire]:SELected",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = acquireSelected,
+     .syntax = "OPEN|SHORt|MATCh|THRough,<port>[,<port>]"},
+    {.pattern = "[SENSe#]:CORRection:COLLect:SAVE:SELected", .allows = Allows::Command, .handler = saveSelected},
+    {.pattern = "[SENSe#]:CORRection:COLLect:DELete", .allows = Allows::Command, .handler = collectDelete},
+    {.pattern = "[SENSe#]:CORRection:CDATa",
+     .allows = Allows::Both,
+     .params = -1,
+     .handler = calibrationData,
+     .syntax = "'<term>',<port>,<port>,<re,im,...>|<block>",
+     .queryParams = 3,
+     .querySyntax = "'<term>',<port>,<port>"},
 };
 
 }  // namespace

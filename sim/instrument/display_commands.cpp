@@ -2,6 +2,7 @@
 // vnasim draws nothing; the set-up is kept, read back and saved with the rest of the state.
 #include <algorithm>
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -14,9 +15,9 @@ DisplayWindow* findWindow(Call& c, int n) {
 }
 
 // The window a command names; -221 when it does not exist.
-DisplayWindow* existingWindow(Call& c) {
+Result<DisplayWindow*> existingWindow(Call& c) {
   DisplayWindow* w = findWindow(c, c.suffix(0));
-  if (!w) c.error(kSettingsConflict, "no window " + std::to_string(c.suffix(0)));
+  if (!w) return Failure{kSettingsConflict, "no window " + std::to_string(c.suffix(0))};
   return w;
 }
 
@@ -24,18 +25,19 @@ DisplayWindow* existingWindow(Call& c) {
 void windowState(Call& c) {
   const int n = c.suffix(0);
   if (c.unit.query) return c.reply(flag(findWindow(c, n) != nullptr));
-  bool on;
-  if (!booleanParam(c, on)) return;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
   auto& windows = c.global().windows;
-  if (!on) return std::erase_if(windows, [n](const DisplayWindow& w) { return w.number == n; }), void();
+  if (!*on) return std::erase_if(windows, [n](const DisplayWindow& w) { return w.number == n; }), void();
   if (findWindow(c, n)) return;
   auto at = std::find_if(windows.begin(), windows.end(), [n](const DisplayWindow& w) { return w.number > n; });
   windows.insert(at, DisplayWindow{n, true, {}});
 }
 
 void windowTraceFeed(Call& c) {
-  DisplayWindow* w = existingWindow(c);
-  if (!w) return;
+  const Result<DisplayWindow*> window = existingWindow(c);
+  if (!window) return c.error(window.failure());
+  DisplayWindow* w = *window;
   const int n = c.suffix(1);
   auto it = std::find_if(w->traces.begin(), w->traces.end(), [n](const WindowTrace& t) { return t.number >= n; });
   if (c.unit.query) {
@@ -43,26 +45,28 @@ void windowTraceFeed(Call& c) {
       return c.error(kSettingsConflict, "window " + std::to_string(w->number) + " has no trace " + std::to_string(n));
     return c.reply(quoted(it->trace));
   }
-  std::string name;
-  if (!stringParam(c, 0, name)) return;
-  if (!c.analyser.channelOfTrace(name)) return c.error(kIllegalParameterValue, "no trace " + name);
-  if (it != w->traces.end() && it->number == n) it->trace = name;
-  else w->traces.insert(it, WindowTrace{n, name});
+  const Result<std::string> name = stringParam(c, 0);
+  if (!name) return c.error(name.failure());
+  if (!c.analyser.channelOfTrace(*name)) return c.error(kIllegalParameterValue, "no trace " + *name);
+  if (it != w->traces.end() && it->number == n) it->trace = *name;
+  else w->traces.insert(it, WindowTrace{n, *name});
 }
 
 void windowTraceDelete(Call& c) {
-  DisplayWindow* w = existingWindow(c);
-  if (!w) return;
+  const Result<DisplayWindow*> window = existingWindow(c);
+  if (!window) return c.error(window.failure());
+  DisplayWindow* w = *window;
   const int n = c.suffix(1);
   if (!std::erase_if(w->traces, [n](const WindowTrace& t) { return t.number == n; }))
     c.error(kSettingsConflict, "window " + std::to_string(w->number) + " has no trace " + std::to_string(n));
 }
 
 void windowCatalog(Call& c) {
-  DisplayWindow* w = existingWindow(c);
-  if (!w) return;
+  const Result<DisplayWindow*> w = existingWindow(c);
+  if (!w) return c.error(w.failure());
   std::string list;
-  for (const WindowTrace& t : w->traces) list += (list.empty() ? "" : ",") + std::to_string(t.number) + "," + t.trace;
+  for (const WindowTrace& t : (*w)->traces)
+    list += (list.empty() ? "" : ",") + std::to_string(t.number) + "," + t.trace;
   c.reply(quoted(list));
 }
 
@@ -70,16 +74,29 @@ void windowCatalog(Call& c) {
 void displayUpdate(Call& c) {
   if (c.unit.query) return c.reply(flag(c.global().displayUpdate));
   if (matchesMnemonic(c.params()[0], "ONCE")) return;
-  bool on;
-  if (booleanParam(c, on)) c.global().displayUpdate = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.global().displayUpdate = *on;
 }
 
 constexpr CommandRow kRows[] = {
-    {"DISPlay:WINDow#16[:STATe]", "DISPLAY:WINDOW:STATE", Allows::Both, 1, windowState, "ON|OFF|1|0"},
-    {"DISPlay:WINDow#16:TRACe#32:FEED", "DISPLAY:WINDOW:TRACE:FEED", Allows::Both, 1, windowTraceFeed, "'<trace>'"},
-    {"DISPlay:WINDow#16:TRACe#32:DELete", "DISPLAY:WINDOW:TRACE:DELETE", Allows::Command, 0, windowTraceDelete, ""},
-    {"DISPlay:WINDow#16:CATalog", "DISPLAY:WINDOW:CATALOG", Allows::Query, 0, windowCatalog, ""},
-    {"SYSTem:DISPlay:UPDate", "SYSTEM:DISPLAY:UPDATE", Allows::Both, 1, displayUpdate, "ON|OFF|ONCE"},
+    {.pattern = "DISPlay:WINDow#16[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = windowState,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "DISPlay:WINDow#16:TRACe#32:FEED",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = windowTraceFeed,
+     .syntax = "'<trace>'"},
+    {.pattern = "DISPlay:WINDow#16:TRACe#32:DELete", .allows = Allows::Command, .handler = windowTraceDelete},
+    {.pattern = "DISPlay:WINDow#16:CATalog", .allows = Allows::Query, .handler = windowCatalog},
+    {.pattern = "SYSTem:DISPlay:UPDate",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = displayUpdate,
+     .syntax = "ON|OFF|ONCE"},
 };
 
 }  // namespace

@@ -33,9 +33,9 @@ double Instrument::run(Conversation& conv, double now) {
     if (conv.backlogged()) return now;  // go on once the replies have left
     if (conv.next >= conv.current.units.size()) {
       // A fault in the line is reported once the units before it have run.
-      if (conv.current.syntaxError) {
-        status_.raise(kSyntaxError, conv.current.errorDetail);
-        conv.current.syntaxError = false;
+      if (const Result<>& syntax = conv.current.syntax; !syntax) {
+        status_.raise(syntax.failure().code, syntax.failure().detail);
+        conv.current.syntax = {};
       }
       // The line is done: its replies leave as one response message.
       if (!conv.response().empty()) {

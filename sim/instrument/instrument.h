@@ -6,11 +6,11 @@
 #include <string>
 
 #include "analyser/analyser.h"
-#include "analyser/conversation.h"
-#include "analyser/faults.h"
 #include "analyser/status_registers.h"
 #include "devices/built_in_devices.h"
 #include "devices/device_model.h"
+#include "instrument/conversation.h"
+#include "instrument/faults.h"
 #include "storage/file_store.h"
 
 namespace sim {

@@ -4,17 +4,11 @@
 
 #include "channel/marker_search.h"
 #include "channel/trace_formats.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
-
-// The selected trace of the addressed channel; null (with -221) when none is.
-Trace* selectedTrace(Call& c) {
-  Trace* t = c.ch().selectedTrace();
-  if (!t) c.error(kSettingsConflict, "no trace selected");
-  return t;
-}
 
 // A marker command: the handler gets the channel's selected trace and the header's marker on it;
 // without a selected trace the command is -221.
@@ -22,7 +16,9 @@ using MarkerHandler = void (*)(Call& c, Trace& t, Marker& m);
 
 template <MarkerHandler F>
 void onMarker(Call& c) {
-  if (Trace* t = selectedTrace(c)) F(c, *t, t->markers[static_cast<size_t>(c.suffix(1) - 1)]);
+  Trace* t = c.settings().selectedTrace();
+  if (!t) return c.error(kSettingsConflict, "no trace selected");
+  F(c, *t, t->markers[static_cast<size_t>(c.suffix(1) - 1)]);
 }
 
 double centreOf(const ChannelSettings& s) { return (s.startHz + s.stopHz) / 2; }
@@ -57,7 +53,7 @@ struct TraceView {
 bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
   if (!sweepComplete(c, *c.channel)) return false;
   DataReply d = readTrace(*c.channel, t, c.global().rfOn, formatted, c.now);
-  v.x = sweepFrequencies(c.ch());
+  v.x = sweepFrequencies(c.settings());
   v.values = std::move(d.values);
   v.perPoint = formatted ? d.valuesPerPoint : 2;
   return true;
@@ -65,19 +61,19 @@ bool readView(Call& c, const Trace& t, bool formatted, TraceView& v) {
 
 void markerState(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(flag(m.on));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  if (on) switchOn(c.ch(), m);
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  if (*on) switchOn(c.settings(), m);
   else m.on = false;
 }
 
 void markerX(Call& c, Trace&, Marker& m) {
-  if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.ch())));
-  double x;
-  if (!numberParam(c, 0, Unit::Hertz, x)) return;
-  if (x < c.ch().startHz || x > c.ch().stopHz) return c.error(kDataOutOfRange, c.unit.text);
-  switchOn(c.ch(), m);
-  m.xHz = x;
+  if (c.unit.query) return c.reply(number(m.placed ? m.xHz : centreOf(c.settings())));
+  const Result<double> x = numberParam(c, 0, Unit::Hertz);
+  if (!x) return c.error(x.failure());
+  if (*x < c.settings().startHz || *x > c.settings().stopHz) return c.error(kDataOutOfRange, c.unit.text);
+  switchOn(c.settings(), m);
+  m.xHz = *x;
 }
 
 void markerY(Call& c, Trace& t, Marker& m) {
@@ -95,14 +91,16 @@ void markerY(Call& c, Trace& t, Marker& m) {
 
 void markerTarget(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.target));
-  double v;
-  if (numberParam(c, 0, Unit::None, v)) m.target = v;
+  const Result<double> v = numberParam(c, 0, Unit::None);
+  if (!v) return c.error(v.failure());
+  m.target = *v;
 }
 
 void markerBandwidth(Call& c, Trace&, Marker& m) {
   if (c.unit.query) return c.reply(number(m.bandwidthDb));
-  double v;
-  if (settingValue(c, Unit::None, kMarkerBandwidthRange, v)) m.bandwidthDb = v;
+  const Result<double> v = settingValue(c, Unit::None, kMarkerBandwidthRange);
+  if (!v) return c.error(v.failure());
+  m.bandwidthDb = *v;
 }
 
 // The trace's dB magnitude, whatever its display format: the band is a property of |S|.
@@ -116,14 +114,14 @@ bool readDb(Call& c, const Trace& t, TraceView& v) {
 }
 
 void markerExecute(Call& c, Trace& t, Marker& m) {
-  int kind;
-  if (!choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"}, kind)) return;
+  const Result<int> chosen = choiceParam(c, {"MAXimum", "MINimum", "TARGet", "RTARget", "LTARget", "BFILter"});
+  if (!chosen) return c.error(chosen.failure());
+  const int kind = *chosen;
   TraceView v;
   if (kind == 5) {
     if (!readDb(c, t, v)) return;
-    std::string why;
-    if (!findPassBand(v.x, v.values, m.bandwidthDb, why)) return c.error(kExecutionError, why);
-    switchOn(c.ch(), m);
+    if (const Result<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb); !b) return c.error(b.failure());
+    switchOn(c.settings(), m);
     m.xHz = v.x[maximumPoint(v.values)];
     m.bandFilter = true;
     return;
@@ -135,10 +133,10 @@ void markerExecute(Call& c, Trace& t, Marker& m) {
   else if (kind == 1) point = minimumPoint(y);
   else {
     const Search direction = kind == 2 ? Search::FromStart : kind == 3 ? Search::Right : Search::Left;
-    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.ch()));
+    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.settings()));
     if (!point) return c.error(kExecutionError, "the trace does not reach the target " + number(m.target));
   }
-  switchOn(c.ch(), m);
+  switchOn(c.settings(), m);
   m.xHz = v.x[*point];
   m.bandFilter = false;
 }
@@ -148,9 +146,8 @@ void markerBandwidthData(Call& c, Trace& t, Marker& m) {
   if (!m.bandFilter) return c.error(kSettingsConflict, "no BFILter search on marker " + std::to_string(c.suffix(1)));
   TraceView v;
   if (!readDb(c, t, v)) return;
-  std::string why;
-  const std::optional<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb, why);
-  if (!b) return c.error(kExecutionError, why);
+  const Result<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb);
+  if (!b) return c.error(b.failure());
   c.reply(number(b->bandwidth) + "," + number(b->centre) + "," + number(b->q) + "," + number(b->lossDb) + "," +
           number(b->lower) + "," + number(b->upper));
 }
@@ -160,17 +157,35 @@ void markersOff(Call&, Trace& t, Marker&) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"CALCulate#:MARKer#10[:STATe]", "CALCULATE:MARKER:STATE", Allows::Both, 1, onMarker<markerState>, "ON|OFF|1|0"},
-    {"CALCulate#:MARKer#10:X", "CALCULATE:MARKER:X", Allows::Both, 1, onMarker<markerX>, "<Hz>"},
-    {"CALCulate#:MARKer#10:Y", "CALCULATE:MARKER:Y", Allows::Query, 0, onMarker<markerY>, ""},
-    {"CALCulate#:MARKer#10:TARGet", "CALCULATE:MARKER:TARGET", Allows::Both, 1, onMarker<markerTarget>, "<value>"},
-    {"CALCulate#:MARKer#10:BWIDth", "CALCULATE:MARKER:BWIDTH", Allows::Both, 1, onMarker<markerBandwidth>, "<dB>",
-     &kMarkerBandwidthRange},
-    {"CALCulate#:MARKer#10:BWIDth:DATA", "CALCULATE:MARKER:BWIDTH:DATA", Allows::Query, 0,
-     onMarker<markerBandwidthData>, ""},
-    {"CALCulate#:MARKer#10:FUNCtion:EXECute", "CALCULATE:MARKER:FUNCTION:EXECUTE", Allows::Command, 1,
-     onMarker<markerExecute>, "MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
-    {"CALCulate#:MARKer#10:AOFF", "CALCULATE:MARKER:AOFF", Allows::Command, 0, onMarker<markersOff>, ""},
+    {.pattern = "CALCulate#:MARKer#10[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = onMarker<markerState>,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "CALCulate#:MARKer#10:X",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = onMarker<markerX>,
+     .syntax = "<Hz>"},
+    {.pattern = "CALCulate#:MARKer#10:Y", .allows = Allows::Query, .handler = onMarker<markerY>},
+    {.pattern = "CALCulate#:MARKer#10:TARGet",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = onMarker<markerTarget>,
+     .syntax = "<value>"},
+    {.pattern = "CALCulate#:MARKer#10:BWIDth",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = onMarker<markerBandwidth>,
+     .syntax = "<dB>",
+     .range = &kMarkerBandwidthRange},
+    {.pattern = "CALCulate#:MARKer#10:BWIDth:DATA", .allows = Allows::Query, .handler = onMarker<markerBandwidthData>},
+    {.pattern = "CALCulate#:MARKer#10:FUNCtion:EXECute",
+     .allows = Allows::Command,
+     .params = 1,
+     .handler = onMarker<markerExecute>,
+     .syntax = "MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
+    {.pattern = "CALCulate#:MARKer#10:AOFF", .allows = Allows::Command, .handler = onMarker<markersOff>},
 };
 
 }  // namespace

@@ -5,62 +5,56 @@
 
 #include "analyser/state_file.h"
 #include "devices/touchstone_writer.h"
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
-// The store's result as an error in the queue; true when it went well.
-bool storeOk(Call& c, const FileStore::Result& r) {
-  switch (r.status) {
-    case FileStore::Status::Ok: return true;
-    case FileStore::Status::BadName: c.error(kFileNameError, r.detail); break;
-    case FileStore::Status::NotFound: c.error(kFileNameNotFound, r.detail); break;
-    case FileStore::Status::Full: c.error(kDirectoryFull, r.detail); break;
-    case FileStore::Status::Failed: c.error(kMassStorageError, r.detail); break;
-  }
-  return false;
-}
-
 // Exactly two parameters; -109 or -108 otherwise.
-bool twoParams(Call& c) {
-  if (c.params().size() == 2) return true;
-  c.error(c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text);
-  return false;
+Result<> twoParams(const Call& c) {
+  if (c.params().size() == 2) return {};
+  return Failure{c.params().size() < 2 ? kMissingParameter : kParameterNotAllowed, c.unit.text};
 }
 
 // <n>,'<file>': n names the state; an analyser with one state per file takes 1.
-bool stateFileParams(Call& c, std::string& file) {
-  if (!twoParams(c)) return false;
-  double n;
-  if (!numberParam(c, 0, Unit::None, n)) return false;
-  if (n != 1) return c.error(kDataOutOfRange, c.unit.text), false;
-  return fileNameParam(c, 1, file);
+Result<std::string> stateFileParams(const Call& c) {
+  if (const Result<> two = twoParams(c); !two) return two.failure();
+  const Result<double> n = numberParam(c, 0, Unit::None);
+  if (!n) return n.failure();
+  if (*n != 1) return Failure{kDataOutOfRange, c.unit.text};
+  return fileNameParam(c, 1);
 }
 
 void storeState(Call& c) {
-  std::string file;
-  if (stateFileParams(c, file)) storeOk(c, c.store.write(file, writeStateFile(c.analyser.state())));
+  const Result<std::string> file = stateFileParams(c);
+  if (!file) return c.error(file.failure());
+  if (const Result<> stored = c.store.write(*file, writeStateFile(c.analyser.state())); !stored)
+    c.error(stored.failure());
 }
 
 void loadState(Call& c) {
-  std::string file, text, why;
-  if (!stateFileParams(c, file) || !storeOk(c, c.store.read(file, text))) return;
-  AnalyserState state;
-  if (!readStateFile(text, state, why)) return c.error(kMassStorageError, file + ": " + why);
-  c.analyser.restore(state, c.now);
+  const Result<std::string> file = stateFileParams(c);
+  if (!file) return c.error(file.failure());
+  const Result<std::string> text = c.store.read(*file);
+  if (!text) return c.error(text.failure());
+  const Result<AnalyserState> state = readStateFile(*text);
+  if (!state) return c.error(state.failure().code, *file + ": " + state.failure().detail);
+  c.analyser.restore(*state, c.now);
 }
 
 // The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection
 // (S11 or S22), else .s2p; a .s2p may always be asked for.
 void storeTouchstone(Call& c) {
-  if (!twoParams(c)) return;
-  double n;
-  if (!numberParam(c, 0, Unit::None, n)) return;
-  Channel* ch = n == std::floor(n) && std::abs(n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(n)) : nullptr;
+  if (const Result<> two = twoParams(c); !two) return c.error(two.failure());
+  const Result<double> n = numberParam(c, 0, Unit::None);
+  if (!n) return c.error(n.failure());
+  Channel* ch =
+      *n == std::floor(*n) && std::abs(*n) <= kMaxChannels ? c.analyser.channel(static_cast<int>(*n)) : nullptr;
   if (!ch) return c.error(kDataOutOfRange, "no channel " + c.params()[0]);
-  std::string file;
-  if (!fileNameParam(c, 1, file)) return;
+  const Result<std::string> named = fileNameParam(c, 1);
+  if (!named) return c.error(named.failure());
+  const std::string& file = *named;
   std::string extension = file.size() >= 4 ? file.substr(file.size() - 4) : "";
   for (char& e : extension) e = static_cast<char>(std::tolower(static_cast<unsigned char>(e)));
   if (extension != ".s1p" && extension != ".s2p")
@@ -84,7 +78,9 @@ void storeTouchstone(Call& c) {
     for (int k = 0; k < kSParameterCount; ++k) points[i].s[static_cast<size_t>(k)] = traces[static_cast<size_t>(k)][i];
   }
   const std::string comment = "vnasim channel " + std::to_string(ch->settings.number);
-  storeOk(c, c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment)));
+  if (const Result<> stored = c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment));
+      !stored)
+    c.error(stored.failure());
 }
 
 // Used bytes, free bytes, then "name,,size" per file.
@@ -98,32 +94,53 @@ void catalog(Call& c) {
 }
 
 void deleteFile(Call& c) {
-  std::string file;
-  if (fileNameParam(c, 0, file)) storeOk(c, c.store.remove(file));
+  const Result<std::string> file = fileNameParam(c, 0);
+  if (!file) return c.error(file.failure());
+  if (const Result<> removed = c.store.remove(*file); !removed) c.error(removed.failure());
 }
 
 void fileData(Call& c) {
-  std::string file;
   if (c.unit.query) {
-    std::string bytes;
-    if (!fileNameParam(c, 0, file) || !storeOk(c, c.store.read(file, bytes))) return;
-    if (!roomForReply(c, bytes.size() + 16)) return;
-    return c.replyData(blockHeader(bytes.size()) + bytes);
+    const Result<std::string> file = fileNameParam(c, 0);
+    if (!file) return c.error(file.failure());
+    const Result<std::string> bytes = c.store.read(*file);
+    if (!bytes) return c.error(bytes.failure());
+    if (!c.roomForReply(bytes->size() + 16)) return;
+    return c.replyData(blockHeader(bytes->size()) + *bytes);
   }
-  if (!twoParams(c)) return;
-  std::string_view bytes;
-  if (fileNameParam(c, 0, file) && blockParam(c, 1, bytes)) storeOk(c, c.store.write(file, bytes));
+  if (const Result<> two = twoParams(c); !two) return c.error(two.failure());
+  const Result<std::string> file = fileNameParam(c, 0);
+  if (!file) return c.error(file.failure());
+  const Result<std::string_view> bytes = blockParam(c, 1);
+  if (!bytes) return c.error(bytes.failure());
+  if (const Result<> stored = c.store.write(*file, *bytes); !stored) c.error(stored.failure());
 }
 
 constexpr CommandRow kRows[] = {
-    {"MMEMory:STORe:STATe", "MMEMORY:STORE:STATE", Allows::Command, -1, storeState, "1,'<file>'"},
-    {"MMEMory:LOAD:STATe", "MMEMORY:LOAD:STATE", Allows::Command, -1, loadState, "1,'<file>'"},
-    {"MMEMory:STORe:TRACe:CHANnel", "MMEMORY:STORE:TRACE:CHANNEL", Allows::Command, -1, storeTouchstone,
-     "<channel>,'<file>.s1p|.s2p'"},
-    {"MMEMory:CATalog", "MMEMORY:CATALOG", Allows::Query, 0, catalog, ""},
-    {"MMEMory:DELete", "MMEMORY:DELETE", Allows::Command, 1, deleteFile, "'<file>'"},
-    {"MMEMory:DATA", "MMEMORY:DATA", Allows::Both, -1, fileData, "'<file>',<block>", nullptr, false, nullptr, 1,
-     "'<file>'"},
+    {.pattern = "MMEMory:STORe:STATe",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = storeState,
+     .syntax = "1,'<file>'"},
+    {.pattern = "MMEMory:LOAD:STATe",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = loadState,
+     .syntax = "1,'<file>'"},
+    {.pattern = "MMEMory:STORe:TRACe:CHANnel",
+     .allows = Allows::Command,
+     .params = -1,
+     .handler = storeTouchstone,
+     .syntax = "<channel>,'<file>.s1p|.s2p'"},
+    {.pattern = "MMEMory:CATalog", .allows = Allows::Query, .handler = catalog},
+    {.pattern = "MMEMory:DELete", .allows = Allows::Command, .params = 1, .handler = deleteFile, .syntax = "'<file>'"},
+    {.pattern = "MMEMory:DATA",
+     .allows = Allows::Both,
+     .params = -1,
+     .handler = fileData,
+     .syntax = "'<file>',<block>",
+     .queryParams = 1,
+     .querySyntax = "'<file>'"},
 };
 
 }  // namespace

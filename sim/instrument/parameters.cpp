@@ -1,6 +1,5 @@
 #include "instrument/parameters.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,29 +13,6 @@ bool sweepComplete(Call& c, const Channel& ch) {
   return false;
 }
 
-bool roomForReply(Call& c, size_t bytes) {
-  switch (c.conv.claimReply(bytes)) {
-    case Conversation::Room::Yes: c.conv.roomWaitSince = -1; return true;
-    case Conversation::Room::Never: refuseForRoom(c); return false;
-    case Conversation::Room::NotNow: break;
-  }
-  // Other clients' replies fill the budget (clients that ask and do not read, say): wait for
-  // them to leave, but not for ever. The wait is the line's, so that the rest of a line that was
-  // refused is refused at once rather than waiting again unit after unit.
-  if (c.conv.roomWaitSince < 0) c.conv.roomWaitSince = c.now;
-  if (c.now - c.conv.roomWaitSince >= kMaxRoomWaitSeconds) {
-    c.error(kOutOfMemory, "output buffer full: replies to clients that do not read them fill it");
-    return false;
-  }
-  constexpr double kRetrySeconds = 0.02;
-  c.retryAt = std::min(c.now + kRetrySeconds, c.conv.roomWaitSince + kMaxRoomWaitSeconds);
-  return false;
-}
-
-void refuseForRoom(Call& c) {
-  c.error(kOutOfMemory, "the replies of one line would pass " + std::to_string(kMaxTotalOutputBytes) + " bytes");
-}
-
 bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
   if (matchesMnemonic(given, "MINimum")) v = r.min;
   else if (matchesMnemonic(given, "MAXimum")) v = r.max;
@@ -45,92 +21,66 @@ bool rangeWord(std::string_view given, const NumericRange& r, double& v) {
   return true;
 }
 
-bool numberParam(Call& c, size_t i, Unit unit, double& v) {
-  switch (parseNumeric(c.params()[i], unit, v)) {
-    case NumericResult::Ok: return true;
-    case NumericResult::BadSuffix: c.error(kInvalidSuffix, c.params()[i]); return false;
-    case NumericResult::NotANumber: c.error(kDataTypeError, c.params()[i]); return false;
-  }
-  return false;
+Result<double> numberParam(const Call& c, size_t i, Unit unit) { return parseNumeric(c.params()[i], unit); }
+
+Result<double> settingValue(const Call& c, Unit unit, const NumericRange& r) {
+  double word;
+  if (rangeWord(c.params()[0], r, word)) return word;
+  const Result<double> v = numberParam(c, 0, unit);
+  if (v && (*v < r.min || *v > r.max)) return Failure{kDataOutOfRange, c.unit.text};
+  return v;
 }
 
-bool settingValue(Call& c, Unit unit, const NumericRange& r, double& v) {
-  if (rangeWord(c.params()[0], r, v)) return true;
-  if (!numberParam(c, 0, unit, v)) return false;
-  if (v < r.min || v > r.max) {
-    c.error(kDataOutOfRange, c.unit.text);
-    return false;
-  }
-  return true;
-}
-
-bool wholeNumberSetting(Call& c, const NumericRange& r, int& value) {
-  if (c.unit.query) {
-    c.reply(std::to_string(value));
-    return false;
-  }
-  double v;
-  if (!settingValue(c, Unit::None, r, v)) return false;
-  value = static_cast<int>(std::lround(v));
-  return true;
+void wholeNumberSetting(Call& c, const NumericRange& r, int& value) {
+  if (c.unit.query) return c.reply(std::to_string(value));
+  const Result<double> v = settingValue(c, Unit::None, r);
+  if (!v) return c.error(v.failure());
+  value = static_cast<int>(std::lround(*v));
 }
 
 namespace {
 
-bool unquote(Call& c, size_t i, std::string& out) {
+Result<std::string> unquote(const Call& c, size_t i) {
   const std::string& p = c.params()[i];
-  if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front()) {
-    c.error(kDataTypeError, p);
-    return false;
-  }
-  out.clear();
+  if (p.size() < 2 || (p.front() != '"' && p.front() != '\'') || p.back() != p.front())
+    return Failure{kDataTypeError, p};
+  std::string out;
   for (size_t k = 1; k + 1 < p.size(); ++k) {
     out += p[k];
     if (p[k] == p.front()) ++k;
   }
-  return true;
+  return out;
 }
 
 }  // namespace
 
-bool fileNameParam(Call& c, size_t i, std::string& out) {
-  if (!unquote(c, i, out)) return false;
-  if (auto problem = fileNameProblem(out)) {
-    c.error(kFileNameError, *problem);
-    return false;
-  }
-  return true;
+Result<std::string> fileNameParam(const Call& c, size_t i) {
+  Result<std::string> name = unquote(c, i);
+  if (!name) return name;
+  if (const Result<> plain = checkFileName(*name); !plain) return plain.failure();
+  return name;
 }
 
-bool stringParam(Call& c, size_t i, std::string& out) {
-  const std::string& p = c.params()[i];
-  if (!unquote(c, i, out)) return false;
-  if (out.empty() || out.size() > 64) {
-    c.error(kInvalidStringData, p);
-    return false;
-  }
-  return true;
+Result<std::string> stringParam(const Call& c, size_t i) {
+  Result<std::string> text = unquote(c, i);
+  if (text && (text->empty() || text->size() > 64)) return Failure{kInvalidStringData, c.params()[i]};
+  return text;
 }
 
-bool booleanParam(Call& c, bool& v) {
+Result<bool> booleanParam(const Call& c) {
   const std::string& p = c.params()[0];
-  if (p == "1" || matchesMnemonic(p, "ON")) v = true;
-  else if (p == "0" || matchesMnemonic(p, "OFF")) v = false;
-  else {
-    c.error(kIllegalParameterValue, p);
-    return false;
-  }
-  return true;
+  if (p == "1" || matchesMnemonic(p, "ON")) return true;
+  if (p == "0" || matchesMnemonic(p, "OFF")) return false;
+  return Failure{kIllegalParameterValue, p};
 }
 
-bool choiceParam(Call& c, std::initializer_list<std::string_view> words, int& index, size_t i) {
-  index = 0;
+Result<int> choiceParam(const Call& c, std::initializer_list<std::string_view> words, size_t i) {
+  int index = 0;
   for (std::string_view w : words) {
-    if (matchesMnemonic(c.params()[i], w)) return true;
+    if (matchesMnemonic(c.params()[i], w)) return index;
     ++index;
   }
-  c.error(kIllegalParameterValue, c.params()[i]);
-  return false;
+  return Failure{kIllegalParameterValue, c.params()[i]};
 }
 
 std::string number(double v) {
@@ -148,18 +98,14 @@ std::string quoted(const std::string& s) {
   return out + "\"";
 }
 
-bool blockParam(Call& c, size_t i, std::string_view& bytes) {
+Result<std::string_view> blockParam(const Call& c, size_t i) {
   const std::string& p = c.params()[i];
-  if (p.size() < 2 || p[0] != '#' || p[1] < '0' || p[1] > '9') return c.error(kDataTypeError, "not a block"), false;
+  if (p.size() < 2 || p[0] != '#' || p[1] < '0' || p[1] > '9') return Failure{kDataTypeError, "not a block"};
   const size_t digits = static_cast<size_t>(p[1] - '0');
-  if (digits == 0) {
-    bytes = std::string_view(p).substr(2);
-    return true;
-  }
+  if (digits == 0) return std::string_view(p).substr(2);
   // The line's parser has checked the header and that the length fits; white space may follow.
   const size_t length = std::stoull(p.substr(2, digits));
-  bytes = std::string_view(p).substr(2 + digits, length);
-  return true;
+  return std::string_view(p).substr(2 + digits, length);
 }
 
 }  // namespace sim

@@ -1,26 +1,38 @@
 // SOURce and OUTPut: the stimulus. Each channel has its source power; one RF switch serves all.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
 void power(Call& c) {
-  if (c.unit.query) return c.reply(number(c.ch().powerDbm));
-  double v;
-  if (!settingValue(c, Unit::DecibelMilliwatt, kPowerRange, v)) return;
-  c.ch().powerDbm = v;
+  if (c.unit.query) return c.reply(number(c.settings().powerDbm));
+  const Result<double> v = settingValue(c, Unit::DecibelMilliwatt, kPowerRange);
+  if (!v) return c.error(v.failure());
+  c.settings().powerDbm = *v;
 }
 
 void output(Call& c) {
   if (c.unit.query) return c.reply(flag(c.global().rfOn));
-  bool on;
-  if (booleanParam(c, on)) c.global().rfOn = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.global().rfOn = *on;
 }
 
 constexpr CommandRow kRows[] = {
-    {"SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]", "SOURCE:POWER", Allows::Both, 1, power, "<dBm>", &kPowerRange,
-     true},
-    {"OUTPut#1[:STATe]", "OUTPUT:STATE", Allows::Both, 1, output, "ON|OFF|1|0", nullptr, true},
+    {.pattern = "SOURce#:POWer[:LEVel][:IMMediate][:AMPLitude]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = power,
+     .syntax = "<dBm>",
+     .range = &kPowerRange,
+     .abortsSweep = true},
+    {.pattern = "OUTPut#1[:STATe]",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = output,
+     .syntax = "ON|OFF|1|0",
+     .abortsSweep = true},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // STATus: the SCPI OPERation and QUEStionable registers.
 
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -36,23 +37,47 @@ constexpr RegisterOf kOper = &StatusRegisters::operation;
 constexpr RegisterOf kQues = &StatusRegisters::questionable;
 
 constexpr CommandRow kRows[] = {
-    {"STATus:OPERation[:EVENt]", "STATUS:OPERATION:EVENT", Allows::Query, 0, event<kOper>, ""},
-    {"STATus:OPERation:CONDition", "STATUS:OPERATION:CONDITION", Allows::Query, 0, condition<kOper>, ""},
-    {"STATus:OPERation:ENABle", "STATUS:OPERATION:ENABLE", Allows::Both, 1, mask<kOper, &ScpiRegister::enable>,
-     "<0..32767>", &kMaskRange},
-    {"STATus:OPERation:PTRansition", "STATUS:OPERATION:PTRANSITION", Allows::Both, 1,
-     mask<kOper, &ScpiRegister::positive>, "<0..32767>", &kPositiveRange},
-    {"STATus:OPERation:NTRansition", "STATUS:OPERATION:NTRANSITION", Allows::Both, 1,
-     mask<kOper, &ScpiRegister::negative>, "<0..32767>", &kMaskRange},
-    {"STATus:QUEStionable[:EVENt]", "STATUS:QUESTIONABLE:EVENT", Allows::Query, 0, event<kQues>, ""},
-    {"STATus:QUEStionable:CONDition", "STATUS:QUESTIONABLE:CONDITION", Allows::Query, 0, condition<kQues>, ""},
-    {"STATus:QUEStionable:ENABle", "STATUS:QUESTIONABLE:ENABLE", Allows::Both, 1, mask<kQues, &ScpiRegister::enable>,
-     "<0..32767>", &kMaskRange},
-    {"STATus:QUEStionable:PTRansition", "STATUS:QUESTIONABLE:PTRANSITION", Allows::Both, 1,
-     mask<kQues, &ScpiRegister::positive>, "<0..32767>", &kPositiveRange},
-    {"STATus:QUEStionable:NTRansition", "STATUS:QUESTIONABLE:NTRANSITION", Allows::Both, 1,
-     mask<kQues, &ScpiRegister::negative>, "<0..32767>", &kMaskRange},
-    {"STATus:PRESet", "STATUS:PRESET", Allows::Command, 0, preset, ""},
+    {.pattern = "STATus:OPERation[:EVENt]", .allows = Allows::Query, .handler = event<kOper>},
+    {.pattern = "STATus:OPERation:CONDition", .allows = Allows::Query, .handler = condition<kOper>},
+    {.pattern = "STATus:OPERation:ENABle",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kOper, &ScpiRegister::enable>,
+     .syntax = "<0..32767>",
+     .range = &kMaskRange},
+    {.pattern = "STATus:OPERation:PTRansition",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kOper, &ScpiRegister::positive>,
+     .syntax = "<0..32767>",
+     .range = &kPositiveRange},
+    {.pattern = "STATus:OPERation:NTRansition",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kOper, &ScpiRegister::negative>,
+     .syntax = "<0..32767>",
+     .range = &kMaskRange},
+    {.pattern = "STATus:QUEStionable[:EVENt]", .allows = Allows::Query, .handler = event<kQues>},
+    {.pattern = "STATus:QUEStionable:CONDition", .allows = Allows::Query, .handler = condition<kQues>},
+    {.pattern = "STATus:QUEStionable:ENABle",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kQues, &ScpiRegister::enable>,
+     .syntax = "<0..32767>",
+     .range = &kMaskRange},
+    {.pattern = "STATus:QUEStionable:PTRansition",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kQues, &ScpiRegister::positive>,
+     .syntax = "<0..32767>",
+     .range = &kPositiveRange},
+    {.pattern = "STATus:QUEStionable:NTRansition",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = mask<kQues, &ScpiRegister::negative>,
+     .syntax = "<0..32767>",
+     .range = &kMaskRange},
+    {.pattern = "STATus:PRESet", .allows = Allows::Command, .handler = preset},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SYSTem and DISPlay.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
@@ -19,17 +20,22 @@ void preset(Call& c) { c.analyser.reset(c.now); }
 
 void displayEnable(Call& c) {
   if (c.unit.query) return c.reply(flag(c.global().displayOn));
-  bool on;
-  if (booleanParam(c, on)) c.global().displayOn = on;
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.global().displayOn = *on;
 }
 
 constexpr CommandRow kRows[] = {
-    {"SYSTem:ERRor[:NEXT]", "SYSTEM:ERROR:NEXT", Allows::Query, 0, errorNext, ""},
-    {"SYSTem:ERRor:ALL", "SYSTEM:ERROR:ALL", Allows::Query, 0, errorAll, ""},
-    {"SYSTem:ERRor:COUNt", "SYSTEM:ERROR:COUNT", Allows::Query, 0, errorCount, ""},
-    {"SYSTem:PRESet", "SYSTEM:PRESET", Allows::Command, 0, preset, "", nullptr, true},
-    {"SYSTem:VERSion", "SYSTEM:VERSION", Allows::Query, 0, version, ""},
-    {"DISPlay:ENABle", "DISPLAY:ENABLE", Allows::Both, 1, displayEnable, "ON|OFF|1|0"},
+    {.pattern = "SYSTem:ERRor[:NEXT]", .allows = Allows::Query, .handler = errorNext},
+    {.pattern = "SYSTem:ERRor:ALL", .allows = Allows::Query, .handler = errorAll},
+    {.pattern = "SYSTem:ERRor:COUNt", .allows = Allows::Query, .handler = errorCount},
+    {.pattern = "SYSTem:PRESet", .allows = Allows::Command, .handler = preset, .abortsSweep = true},
+    {.pattern = "SYSTem:VERSion", .allows = Allows::Query, .handler = version},
+    {.pattern = "DISPlay:ENABle",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = displayEnable,
+     .syntax = "ON|OFF|1|0"},
 };
 
 }  // namespace

@@ -1,16 +1,17 @@
 // INITiate, ABORt and TRIGger: when each channel sweeps.
+#include "instrument/command_table.h"
 #include "instrument/parameters.h"
 
 namespace sim {
 namespace {
 
 void initContinuous(Call& c) {
-  if (c.unit.query) return c.reply(flag(c.ch().continuous));
-  bool on;
-  if (!booleanParam(c, on)) return;
-  c.ch().continuous = on;
+  if (c.unit.query) return c.reply(flag(c.settings().continuous));
+  const Result<bool> on = booleanParam(c);
+  if (!on) return c.error(on.failure());
+  c.settings().continuous = *on;
   // Sweeping continuously, nothing waits for an INITiate: a sweep it armed is no longer pending.
-  if (on && c.meas().armed()) c.meas().abort(c.now);
+  if (*on && c.meas().armed()) c.meas().abort(c.now);
 }
 
 // Why channel ch cannot start a single sweep now; null when it can.
@@ -46,24 +47,24 @@ void initImmediate(Call& c) {
 
 void initScope(Call& c) {
   if (c.unit.query) return c.reply(c.global().initScopeAll ? "ALL" : "SING");
-  int scope;
-  if (choiceParam(c, {"ALL", "SINGle"}, scope)) c.global().initScopeAll = scope == 0;
+  const Result<int> scope = choiceParam(c, {"ALL", "SINGle"});
+  if (!scope) return c.error(scope.failure());
+  c.global().initScopeAll = *scope == 0;
 }
 
 void abortSweep(Call& c) { c.analyser.abort(c.now); }
 
 void triggerSource(Call& c) {
-  static constexpr const char* kShort[] = {"IMM", "BUS", "MAN", "EXT"};
-  if (c.unit.query) return c.reply(kShort[static_cast<int>(c.ch().trigger)]);
-  int source;
-  if (choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"}, source))
-    c.ch().trigger = static_cast<TriggerSource>(source);
+  if (c.unit.query) return c.reply(triggerSourceName(c.settings().trigger));
+  const Result<int> source = choiceParam(c, {"IMMediate", "BUS", "MANual", "EXTernal"});
+  if (!source) return c.error(source.failure());
+  c.settings().trigger = static_cast<TriggerSource>(*source);
 }
 
 // A trigger starts every channel that waits for one (TRIGger<n>: channel n only).
 void triggerNow(Call& c) {
   if (c.channelGiven) {
-    if (c.meas().trigger(c.ch(), c.global().rfOn, c.now, c.analyser.nextStart(c.now))) return;
+    if (c.meas().trigger(c.settings(), c.global().rfOn, c.now, c.analyser.nextStart(c.now))) return;
   } else if (c.analyser.trigger(c.now)) {
     return;
   }
@@ -75,15 +76,27 @@ void triggerNow(Call& c) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"INITiate#:CONTinuous", "INITIATE:CONTINUOUS", Allows::Both, 1, initContinuous, "ON|OFF|1|0"},
-    {"INITiate#[:IMMediate]", "INITIATE:IMMEDIATE", Allows::Command, 0, initImmediate, ""},
-    {"INITiate#[:IMMediate]:SCOPe", "INITIATE:IMMEDIATE:SCOPE", Allows::Both, 1, initScope, "ALL|SINGle"},
-    {"ABORt", "ABORT", Allows::Command, 0, abortSweep, ""},
+    {.pattern = "INITiate#:CONTinuous",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = initContinuous,
+     .syntax = "ON|OFF|1|0"},
+    {.pattern = "INITiate#[:IMMediate]", .allows = Allows::Command, .handler = initImmediate},
+    {.pattern = "INITiate#[:IMMediate]:SCOPe",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = initScope,
+     .syntax = "ALL|SINGle"},
+    {.pattern = "ABORt", .allows = Allows::Command, .handler = abortSweep},
     // A new source ends what waits for the old one, as ABORt does.
-    {"TRIGger#[:SEQuence]:SOURce", "TRIGGER:SEQUENCE:SOURCE", Allows::Both, 1, triggerSource,
-     "IMMediate|BUS|MANual|EXTernal", nullptr, true},
-    {"TRIGger#[:SEQuence][:IMMediate]", "TRIGGER:SEQUENCE:IMMEDIATE", Allows::Command, 0, triggerNow, ""},
-    {"*TRG", "*TRG", Allows::Command, 0, triggerNow, ""},
+    {.pattern = "TRIGger#[:SEQuence]:SOURce",
+     .allows = Allows::Both,
+     .params = 1,
+     .handler = triggerSource,
+     .syntax = "IMMediate|BUS|MANual|EXTernal",
+     .abortsSweep = true},
+    {.pattern = "TRIGger#[:SEQuence][:IMMediate]", .allows = Allows::Command, .handler = triggerNow},
+    {.pattern = "*TRG", .allows = Allows::Command, .handler = triggerNow},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scpi/result.h"
+
 namespace sim {
 
 class StoreDirectory {
@@ -17,11 +19,12 @@ class StoreDirectory {
     std::string name;
     std::uint64_t size = 0;
   };
-  enum class Result { Ok, Missing, TooLarge, Failed };
+  // What a read or a removal found; the store above says what that means to a client.
+  enum class Outcome { Ok, Missing, TooLarge, Failed };
 
-  // Opens the directory, creating it (one level) when it does not exist; null with the reason in
-  // error when that fails.
-  static std::unique_ptr<StoreDirectory> open(const std::string& path, std::string& error);
+  // Opens the directory, creating it (one level) when it does not exist; -250 with the system's
+  // reason when that fails.
+  static Result<std::unique_ptr<StoreDirectory>> open(const std::string& path);
   ~StoreDirectory();
   StoreDirectory(const StoreDirectory&) = delete;
   StoreDirectory& operator=(const StoreDirectory&) = delete;
@@ -29,12 +32,12 @@ class StoreDirectory {
   // The regular files in it (not directories, links or devices).
   std::vector<Entry> list() const;
   // A regular file's bytes, up to maxBytes (TooLarge beyond); Missing for anything else.
-  Result read(const std::string& name, std::size_t maxBytes, std::string& out) const;
-  // Replaces the file (or makes it) with these bytes; on failure the old file stays. detail
-  // names the cause.
-  Result write(const std::string& name, std::string_view bytes, std::string& detail);
+  Outcome read(const std::string& name, std::size_t maxBytes, std::string& out) const;
+  // Replaces the file (or makes it) with these bytes; on failure (-250, with the system's reason)
+  // the old file stays.
+  Result<> write(const std::string& name, std::string_view bytes);
   // Deletes a regular file; Missing for anything else.
-  Result remove(const std::string& name);
+  Outcome remove(const std::string& name);
   // The prefix of the temporary files that writes make, which list() leaves out.
   static constexpr std::string_view kTemporaryPrefix = ".vnasim-";
 

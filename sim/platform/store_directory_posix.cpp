@@ -39,17 +39,12 @@ StoreDirectory::~StoreDirectory() {
   if (impl_ && impl_->fd >= 0) ::close(impl_->fd);
 }
 
-std::unique_ptr<StoreDirectory> StoreDirectory::open(const std::string& path, std::string& error) {
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+    return Failure{kMassStorageError, path + ": " + std::strerror(errno)};
   auto impl = std::make_unique<Impl>();
   impl->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (impl->fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+  if (impl->fd < 0) return Failure{kMassStorageError, path + ": " + std::strerror(errno)};
   return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
 }
 
@@ -73,38 +68,36 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
   return entries;
 }
 
-StoreDirectory::Result StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
+StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
   // O_NONBLOCK: a FIFO put there must not hold the open; it is then refused as not regular.
   const int fd = ::openat(impl_->fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ELOOP ? Result::Missing : Result::Failed;
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? Outcome::Missing : Outcome::Failed;
   struct stat st;
-  Result r = Result::Ok;
-  if (::fstat(fd, &st) != 0) r = Result::Failed;
-  else if (!S_ISREG(st.st_mode)) r = Result::Missing;
-  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) r = Result::TooLarge;
+  Outcome r = Outcome::Ok;
+  if (::fstat(fd, &st) != 0) r = Outcome::Failed;
+  else if (!S_ISREG(st.st_mode)) r = Outcome::Missing;
+  else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) r = Outcome::TooLarge;
   out.clear();
   char buffer[65536];
-  while (r == Result::Ok) {
+  while (r == Outcome::Ok) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) r = Result::Failed;
+    if (n < 0) r = Outcome::Failed;
     if (n <= 0) break;
-    if (out.size() + static_cast<size_t>(n) > maxBytes) r = Result::TooLarge;
+    if (out.size() + static_cast<size_t>(n) > maxBytes) r = Outcome::TooLarge;
     else out.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
   return r;
 }
 
-StoreDirectory::Result StoreDirectory::write(const std::string& name, std::string_view bytes, std::string& detail) {
+Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   const std::string temporary =
       std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const int fd = ::openat(impl_->fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    detail = std::strerror(errno);
-    return Result::Failed;
-  }
+  if (fd < 0) return Failure{kMassStorageError, std::strerror(errno)};
+  std::string detail;
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   if (!ok) detail = std::strerror(errno);
   if (::close(fd) != 0 && ok) {
@@ -116,14 +109,15 @@ StoreDirectory::Result StoreDirectory::write(const std::string& name, std::strin
     ok = false;
     detail = std::strerror(errno);
   }
-  if (!ok) ::unlinkat(impl_->fd, temporary.c_str(), 0);
-  return ok ? Result::Ok : Result::Failed;
+  if (ok) return {};
+  ::unlinkat(impl_->fd, temporary.c_str(), 0);
+  return Failure{kMassStorageError, detail};
 }
 
-StoreDirectory::Result StoreDirectory::remove(const std::string& name) {
+StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   struct stat st;
-  if (!isRegular(impl_->fd, name, st)) return Result::Missing;
-  return ::unlinkat(impl_->fd, name.c_str(), 0) == 0 ? Result::Ok : Result::Failed;
+  if (!isRegular(impl_->fd, name, st)) return Outcome::Missing;
+  return ::unlinkat(impl_->fd, name.c_str(), 0) == 0 ? Outcome::Ok : Outcome::Failed;
 }
 
 }  // namespace sim

@@ -52,21 +52,15 @@ std::string lastError() {
 StoreDirectory::StoreDirectory(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 StoreDirectory::~StoreDirectory() = default;
 
-std::unique_ptr<StoreDirectory> StoreDirectory::open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& path) {
   auto impl = std::make_unique<Impl>();
-  if (!toWide(path, impl->path) || impl->path.empty()) {
-    error = path + ": not a directory name";
-    return nullptr;
-  }
-  if (!CreateDirectoryW(impl->path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    error = path + ": " + lastError();
-    return nullptr;
-  }
+  if (!toWide(path, impl->path) || impl->path.empty())
+    return Failure{kMassStorageError, path + ": not a directory name"};
+  if (!CreateDirectoryW(impl->path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return Failure{kMassStorageError, path + ": " + lastError()};
   const DWORD a = GetFileAttributesW(impl->path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = path + ": not a directory";
-    return nullptr;
-  }
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
+    return Failure{kMassStorageError, path + ": not a directory"};
   if (impl->path.back() != L'\\' && impl->path.back() != L'/') impl->path += L'\\';
   return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
 }
@@ -86,52 +80,50 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
   return entries;
 }
 
-StoreDirectory::Result StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
+StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_t maxBytes, std::string& out) const {
   std::wstring w;
-  if (!toWide(name, w)) return Result::Missing;
+  if (!toWide(name, w)) return Outcome::Missing;
   // A directory cannot be opened as a file at all (access denied): not a file of the store.
   const DWORD attributes = GetFileAttributesW((impl_->path + w).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotAPlainFile)) return Result::Missing;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotAPlainFile)) return Outcome::Missing;
   // FILE_FLAG_OPEN_REPARSE_POINT: a link made since is opened as itself, and then refused below.
   HANDLE h = CreateFileW((impl_->path + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Result::Missing : Result::Failed;
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? Outcome::Missing : Outcome::Failed;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  Result r = Result::Ok;
-  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) r = Result::Failed;
-  else if (info.dwFileAttributes & kNotAPlainFile) r = Result::Missing;
+  Outcome r = Outcome::Ok;
+  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) r = Outcome::Failed;
+  else if (info.dwFileAttributes & kNotAPlainFile) r = Outcome::Missing;
   else if (((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > maxBytes)
-    r = Result::TooLarge;
+    r = Outcome::TooLarge;
   out.clear();
   char buffer[65536];
-  while (r == Result::Ok) {
+  while (r == Outcome::Ok) {
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) r = Result::Failed;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) r = Outcome::Failed;
     if (n == 0) break;
-    if (out.size() + n > maxBytes) r = Result::TooLarge;
+    if (out.size() + n > maxBytes) r = Outcome::TooLarge;
     else out.append(buffer, n);
   }
   CloseHandle(h);
   return r;
 }
 
-StoreDirectory::Result StoreDirectory::write(const std::string& name, std::string_view bytes, std::string& detail) {
+Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::wstring w;
-  if (!toWide(name, w)) return Result::Failed;
+  if (!toWide(name, w)) return Failure{kMassStorageError, ""};
   const std::wstring target = impl_->path + w;
   std::wstring temporary;
   toWide(std::string(kTemporaryPrefix) + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++),
          temporary);
   temporary = impl_->path + temporary;
   HANDLE h = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    detail = lastError();
-    return Result::Failed;
-  }
+  if (h == INVALID_HANDLE_VALUE) return Failure{kMassStorageError, lastError()};
+  std::string detail;
   bool ok = true;
   while (ok && !bytes.empty()) {
     DWORD n = 0;
@@ -151,14 +143,15 @@ StoreDirectory::Result StoreDirectory::write(const std::string& name, std::strin
     ok = false;
     detail = lastError();
   }
-  if (!ok) DeleteFileW(temporary.c_str());
-  return ok ? Result::Ok : Result::Failed;
+  if (ok) return {};
+  DeleteFileW(temporary.c_str());
+  return Failure{kMassStorageError, detail};
 }
 
-StoreDirectory::Result StoreDirectory::remove(const std::string& name) {
+StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   std::wstring w;
-  if (!toWide(name, w) || !isPlainFile(impl_->path + w)) return Result::Missing;
-  return DeleteFileW((impl_->path + w).c_str()) ? Result::Ok : Result::Failed;
+  if (!toWide(name, w) || !isPlainFile(impl_->path + w)) return Outcome::Missing;
+  return DeleteFileW((impl_->path + w).c_str()) ? Outcome::Ok : Outcome::Failed;
 }
 
 }  // namespace sim

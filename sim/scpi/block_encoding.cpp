@@ -49,10 +49,11 @@ void appendValues(std::string& out, const std::vector<double>& values, DataForma
 
 }  // namespace
 
-bool decodeValues(std::string_view bytes, DataFormat format, bool swapped, std::vector<double>& out) {
+Result<std::vector<double>> decodeValues(std::string_view bytes, DataFormat format, bool swapped) {
   const size_t size = format == DataFormat::Real32 ? 4 : 8;
-  if (bytes.size() % size != 0) return false;
-  out.clear();
+  if (bytes.size() % size != 0)
+    return Failure{kDataOutOfRange, "a block of " + std::to_string(bytes.size()) + " bytes is not whole values"};
+  std::vector<double> out;
   out.reserve(bytes.size() / size);
   for (size_t at = 0; at < bytes.size(); at += size) {
     std::uint64_t bits = 0;
@@ -71,7 +72,7 @@ bool decodeValues(std::string_view bytes, DataFormat format, bool swapped, std::
       out.push_back(v);
     }
   }
-  return true;
+  return out;
 }
 
 std::string encodeValues(const std::vector<double>& values, DataFormat format, bool swapped) {

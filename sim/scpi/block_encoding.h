@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scpi/result.h"
+
 namespace sim {
 
 enum class DataFormat { Ascii, Real32, Real64 };
@@ -25,8 +27,8 @@ struct DataReply {
 };
 
 // The payload of a block a client sent: REAL,32 values (format Real32) or REAL,64 ones (any other
-// format), in either byte order. False when the bytes are not a whole number of values.
-bool decodeValues(std::string_view bytes, DataFormat format, bool swapped, std::vector<double>& out);
+// format), in either byte order. -222 when the bytes are not a whole number of values.
+Result<std::vector<double>> decodeValues(std::string_view bytes, DataFormat format, bool swapped);
 
 // The header of a definite-length block of n bytes: "#", the digit count, the byte count.
 std::string blockHeader(size_t n);

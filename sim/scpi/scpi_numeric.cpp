@@ -25,31 +25,31 @@ constexpr Suffix kSuffixes[] = {
     {"NS", Unit::Second, 1e-9}, {"PS", Unit::Second, 1e-12},
 };
 
+Failure notANumber(std::string_view text) { return {kDataTypeError, std::string(text)}; }
+
 // #H1F, #Q17, #B11111: a whole number in base 16, 8 or 2, at most 32 bits.
-NumericResult parseNonDecimal(std::string_view text, double& value) {
-  if (text.size() < 3) return NumericResult::NotANumber;
+Result<double> parseNonDecimal(std::string_view text) {
+  if (text.size() < 3) return notANumber(text);
   const char base = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
   const int radix = base == 'H' ? 16 : base == 'Q' ? 8 : base == 'B' ? 2 : 0;
-  if (radix == 0) return NumericResult::NotANumber;
+  if (radix == 0) return notANumber(text);
   unsigned long long v = 0;
   for (char c : text.substr(2)) {
     const int d = isDigit(c) ? c - '0'
                   : std::isxdigit(static_cast<unsigned char>(c))
                       ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
                       : 99;
-    if (d >= radix) return NumericResult::NotANumber;
+    if (d >= radix) return notANumber(text);
     v = v * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
-    if (v > 0xFFFFFFFFull) return NumericResult::NotANumber;
+    if (v > 0xFFFFFFFFull) return notANumber(text);
   }
-  value = static_cast<double>(v);
-  return NumericResult::Ok;
+  return static_cast<double>(v);
 }
 
 }  // namespace
 
-NumericResult parseNumeric(std::string_view text, Unit unit, double& value) {
-  if (!text.empty() && text[0] == '#')
-    return unit == Unit::None ? parseNonDecimal(text, value) : NumericResult::NotANumber;
+Result<double> parseNumeric(std::string_view text, Unit unit) {
+  if (!text.empty() && text[0] == '#') return unit == Unit::None ? parseNonDecimal(text) : notANumber(text);
   size_t i = 0;
   auto digits = [&] {
     size_t start = i;
@@ -62,7 +62,7 @@ NumericResult parseNumeric(std::string_view text, Unit unit, double& value) {
     ++i;
     mantissa += digits();
   }
-  if (mantissa == 0) return NumericResult::NotANumber;
+  if (mantissa == 0) return notANumber(text);
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     size_t save = i++;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -81,11 +81,10 @@ NumericResult parseNumeric(std::string_view text, Unit unit, double& value) {
         known = true;
       }
     }
-    if (!known) return NumericResult::BadSuffix;
+    if (!known) return Failure{kInvalidSuffix, std::string(text)};
   }
-  if (!std::isfinite(v)) return NumericResult::NotANumber;
-  value = v;
-  return NumericResult::Ok;
+  if (!std::isfinite(v)) return notANumber(text);
+  return v;
 }
 
 }  // namespace sim

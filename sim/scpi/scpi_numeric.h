@@ -4,13 +4,14 @@
 // #Q40, #B100000), as register masks are often written.
 #include <string_view>
 
+#include "scpi/result.h"
+
 namespace sim {
 
 enum class Unit { None, Hertz, DecibelMilliwatt, Second };
 
-enum class NumericResult { Ok, NotANumber, BadSuffix };
-
-// Parses text as a number in the given unit; a missing unit means the base unit.
-NumericResult parseNumeric(std::string_view text, Unit unit, double& value);
+// Parses text as a number in the given unit; a missing unit means the base unit. -131 for a
+// suffix of another unit or none at all, -104 for what is no number.
+Result<double> parseNumeric(std::string_view text, Unit unit);
 
 }  // namespace sim

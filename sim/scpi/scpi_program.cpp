@@ -42,31 +42,31 @@ bool parseNode(std::string_view token, HeaderNode& node) {
 // white space before one of those). A string runs to its closing quote (a doubled quote stays in
 // it) and a definite-length block to the length its header gives, whatever bytes they hold: a
 // ';' or a quote inside is data. An indefinite-length block (#0) runs to the end of the message.
-// false, with the reason, when the parameter is cut short.
-bool scanParameter(std::string_view s, size_t& i, std::string& problem) {
+// -102, with the reason, when the parameter is cut short.
+Result<> scanParameter(std::string_view s, size_t& i) {
   const char first = s[i];
   if (first == '#' && i + 1 < s.size() && isDigit(s[i + 1])) {
     const size_t digits = static_cast<size_t>(s[i + 1] - '0');
     if (digits == 0) {
       i = s.size();
-      return true;
+      return {};
     }
-    if (i + 2 + digits > s.size()) return problem = "block header cut short", false;
+    if (i + 2 + digits > s.size()) return Failure{kSyntaxError, "block header cut short"};
     size_t length = 0;
     for (size_t k = i + 2; k < i + 2 + digits; ++k) {
-      if (!isDigit(s[k])) return problem = "block header is not a number", false;
+      if (!isDigit(s[k])) return Failure{kSyntaxError, "block header is not a number"};
       length = length * 10 + static_cast<size_t>(s[k] - '0');
     }
     const size_t data = i + 2 + digits;
-    if (length > s.size() - data) return problem = "block shorter than its header says", false;
+    if (length > s.size() - data) return Failure{kSyntaxError, "block shorter than its header says"};
     i = data + length;
     skipSpace(s, i);
-    if (i < s.size() && s[i] != ',' && s[i] != ';') return problem = "data after a block", false;
-    return true;
+    if (i < s.size() && s[i] != ',' && s[i] != ';') return Failure{kSyntaxError, "data after a block"};
+    return {};
   }
   if (first == '"' || first == '\'') {
     for (++i;; ++i) {
-      if (i >= s.size()) return problem = "unterminated string", false;
+      if (i >= s.size()) return Failure{kSyntaxError, "unterminated string"};
       if (s[i] == first) {
         if (i + 1 < s.size() && s[i + 1] == first) {
           ++i;  // a doubled quote is one quote of the string
@@ -78,22 +78,24 @@ bool scanParameter(std::string_view s, size_t& i, std::string& problem) {
     }
   }
   while (i < s.size() && s[i] != ',' && s[i] != ';') ++i;
-  return true;
+  return {};
 }
 
 // The parameters from s[i] to the unit's ';' or the end; i ends there.
-bool scanParameters(std::string_view s, size_t& i, std::vector<std::string>& params, std::string& problem) {
+Result<> scanParameters(std::string_view s, size_t& i, std::vector<std::string>& params) {
   skipSpace(s, i);
-  if (i >= s.size() || s[i] == ';') return true;
+  if (i >= s.size() || s[i] == ';') return {};
   for (;;) {
     skipSpace(s, i);
     const size_t start = i;
-    if (i < s.size() && s[i] != ',' && s[i] != ';' && !scanParameter(s, i, problem)) return false;
+    if (i < s.size() && s[i] != ',' && s[i] != ';') {
+      if (Result<> scanned = scanParameter(s, i); !scanned) return scanned;
+    }
     // A block's data is kept whole; other parameters lose the white space around them.
     const std::string_view text = s.substr(start, i - start);
     params.emplace_back(text.size() > 0 && text[0] == '#' ? text : trim(text));
     skipSpace(s, i);
-    if (i >= s.size() || s[i] == ';') return true;
+    if (i >= s.size() || s[i] == ';') return {};
     ++i;  // the ','
   }
 }
@@ -113,12 +115,11 @@ ParsedLine parseProgramLine(std::string_view line) {
     std::string_view header = line.substr(start, headerEnd - start);
     MessageUnit unit;
     i = headerEnd;
-    std::string problem;
-    const bool paramsOk = scanParameters(line, i, unit.params, problem);
+    const Result<> scanned = scanParameters(line, i, unit.params);
     unit.text = std::string(trim(line.substr(start, i - start)));
-    if (!paramsOk) {
-      out.syntaxError = true;  // the rest of the line cannot be parted into units
-      out.errorDetail = problem + ": " + std::string(trim(line.substr(start)));
+    if (!scanned) {
+      // The rest of the line cannot be parted into units.
+      out.syntax = Failure{kSyntaxError, scanned.failure().detail + ": " + std::string(trim(line.substr(start)))};
       return out;
     }
     const bool empty = header.empty() && unit.params.empty();
@@ -162,8 +163,7 @@ ParsedLine parseProgramLine(std::string_view line) {
         }
       }
       if (!good) {
-        out.syntaxError = true;
-        out.errorDetail = unit.text;
+        out.syntax = Failure{kSyntaxError, unit.text};
         return out;
       }
       out.units.push_back(std::move(unit));

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scpi/result.h"
+
 namespace sim {
 
 struct HeaderNode {
@@ -26,8 +28,7 @@ struct MessageUnit {
 // is dropped.
 struct ParsedLine {
   std::vector<MessageUnit> units;
-  bool syntaxError = false;
-  std::string errorDetail;
+  Result<> syntax;  // the -102 that ends the line early, if it does
 };
 
 // No command has more nodes than this; a header that resolves to more is undefined.

@@ -119,19 +119,25 @@ std::string usage() {
          "See --commands for every command.\n";
 }
 
-bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+Result<Options> parseOptions(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    auto value = [&](std::string_view& out) {
-      if (i + 1 >= argc) {
-        error = std::string(a) + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
+    // The argument after the option, which must be there.
+    auto value = [&]() -> Result<std::string_view> {
+      if (i + 1 >= argc) return Failure{kMissingParameter, std::string(a) + " needs a value"};
+      return std::string_view(argv[++i]);
     };
-    std::string_view v;
-    double n = 0;
+    // A port: a whole number from 0 to 65535.
+    auto port = [&](int& out) -> Result<> {
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      double n = 0;
+      if (!toNumber(*v, n) || n < 0 || n > 65535 || n != static_cast<int>(n))
+        return Failure{kIllegalParameterValue, std::string(a) + " takes a number from 0 to 65535"};
+      out = static_cast<int>(n);
+      return {};
+    };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
@@ -144,96 +150,81 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.quickAck = false;
     } else if (a == "--allow-remote") {
       o.allowRemote = true;
-    } else if (a == "--port") {
-      if (!value(v) || !toNumber(v, n) || n < 0 || n > 65535 || n != static_cast<int>(n)) {
-        error = error.empty() ? "--port takes a number from 0 to 65535" : error;
-        return false;
-      }
-      o.port = static_cast<int>(n);
-    } else if (a == "--vxi11-port" || a == "--portmapper-port") {
-      if (!value(v) || !toNumber(v, n) || n < 0 || n > 65535 || n != static_cast<int>(n)) {
-        error = error.empty() ? std::string(a) + " takes a number from 0 to 65535" : error;
-        return false;
-      }
-      (a == "--vxi11-port" ? o.vxi11Port : o.portmapperPort) = static_cast<int>(n);
+    } else if (a == "--port" || a == "--vxi11-port" || a == "--portmapper-port") {
+      int& out = a == "--port" ? o.port : a == "--vxi11-port" ? o.vxi11Port : o.portmapperPort;
+      if (const Result<> given = port(out); !given) return given.failure();
     } else if (a == "--no-vxi11") {
       o.vxi11 = false;
     } else if (a == "--listen") {
-      if (!value(v)) return false;
-      o.listen = std::string(v);
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      o.listen = std::string(*v);
     } else if (a == "--sweep-time-scale") {
-      if (!value(v) || !toNumber(v, n) || n < 0) {
-        error = error.empty() ? "--sweep-time-scale takes a number >= 0" : error;
-        return false;
-      }
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      double n = 0;
+      if (!toNumber(*v, n) || n < 0) return Failure{kIllegalParameterValue, "--sweep-time-scale takes a number >= 0"};
       o.config.sweepTimeScale = n;
     } else if (a == "--dut") {
-      if (!value(v)) return false;
-      if (looksLikeTouchstone(v)) {
-        std::vector<TouchstonePoint> points;
-        if (!loadTouchstone(std::string(v), points, error)) {
-          error = "--dut " + error;
-          return false;
-        }
-        o.config.device = std::make_shared<TouchstoneDevice>(std::move(points));
-      } else if (!parseDeviceKind(v, o.config.builtIn)) {
-        error = "unknown --dut " + std::string(v) +
-                ": name a built-in device (series-rlc, parallel-rlc, open, short, match, through, band-pass) or a "
-                ".s1p/.s2p file";
-        return false;
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      if (looksLikeTouchstone(*v)) {
+        Result<std::vector<TouchstonePoint>> points = loadTouchstone(std::string(*v));
+        if (!points) return Failure{points.failure().code, "--dut " + points.failure().detail};
+        o.config.device = std::make_shared<TouchstoneDevice>(std::move(*points));
+      } else if (!parseDeviceKind(*v, o.config.builtIn)) {
+        return Failure{kIllegalParameterValue,
+                       "unknown --dut " + std::string(*v) +
+                           ": name a built-in device (series-rlc, parallel-rlc, open, short, match, through, "
+                           "band-pass) or a .s1p/.s2p file"};
       }
     } else if (a == "--storage") {
-      if (!value(v)) return false;
-      std::string why;
-      o.config.store = FileStore::inDirectory(std::string(v), why);
-      if (!o.config.store) {
-        error = "--storage " + why;
-        return false;
-      }
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      Result<std::unique_ptr<FileStore>> store = FileStore::inDirectory(std::string(*v));
+      if (!store) return Failure{store.failure().code, "--storage " + store.failure().detail};
+      o.config.store = std::move(*store);
     } else if (a == "--noise") {
-      if (!value(v) || !toNumber(v, n) || n >= 0) {
-        error = error.empty() ? "--noise takes a level in dB below 0, e.g. -60" : error;
-        return false;
-      }
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      double n = 0;
+      if (!toNumber(*v, n) || n >= 0)
+        return Failure{kIllegalParameterValue, "--noise takes a level in dB below 0, e.g. -60"};
       o.config.noiseDb = n;
     } else if (a == "--seed") {
-      if (!value(v) || !toSeed(v, o.config.seed)) {
-        error = error.empty() ? "--seed takes a whole number from 0 to 18446744073709551615" : error;
-        return false;
-      }
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      if (!toSeed(*v, o.config.seed))
+        return Failure{kIllegalParameterValue, "--seed takes a whole number from 0 to 18446744073709551615"};
     } else if (a == "--fault") {
-      if (!value(v)) return false;
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
       // NAME SECONDS and NAME=SECONDS are one option: the same checks, the same message.
-      std::string name(v);
+      std::string name(*v);
       std::optional<std::string_view> given;
       if (size_t eq = name.find('='); eq != std::string::npos) {
-        given = std::string_view(v).substr(eq + 1);
+        given = v->substr(eq + 1);
         name.resize(eq);
       }
-      if (!selectFault(name, 0, o.config.fault)) {
-        error = "unknown --fault " + name;
-        return false;
-      }
+      if (!selectFault(name, 0, o.config.fault)) return Failure{kIllegalParameterValue, "unknown --fault " + name};
       if (!faultTakesSeconds(name)) {
-        if (given) {
-          error = "--fault " + name + " takes no value";
-          return false;
-        }
-      } else {
-        std::string_view s = given.value_or(std::string_view());
-        double seconds = 0;
-        if ((!given && !value(s)) || !toNumber(s, seconds) || seconds < 0) {
-          error = "--fault " + name + " takes a number of seconds >= 0";
-          return false;
-        }
-        o.config.fault.seconds = seconds;
+        if (given) return Failure{kParameterNotAllowed, "--fault " + name + " takes no value"};
+        continue;
       }
+      const Failure noSeconds{kIllegalParameterValue, "--fault " + name + " takes a number of seconds >= 0"};
+      if (!given) {
+        const Result<std::string_view> next = value();
+        if (!next) return noSeconds;
+        given = *next;
+      }
+      double seconds = 0;
+      if (!toNumber(*given, seconds) || seconds < 0) return noSeconds;
+      o.config.fault.seconds = seconds;
     } else {
-      error = "unknown option " + std::string(a);
-      return false;
+      return Failure{kUndefinedHeader, "unknown option " + std::string(a)};
     }
   }
-  return true;
+  return o;
 }
 
 }  // namespace sim

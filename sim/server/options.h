@@ -2,6 +2,7 @@
 #include <string>
 
 #include "instrument/instrument.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -20,8 +21,10 @@ struct Options {
   SimConfig config;
 };
 
-// Parses the command line; on a mistake returns false with a message in error.
-bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+// Parses the command line. A mistake fails as a SCPI command would (an unknown option is an
+// undefined header, a missing value a missing parameter, ...); what the operator is shown is the
+// detail.
+Result<Options> parseOptions(int argc, char** argv);
 std::string usage();
 
 }  // namespace sim

@@ -19,10 +19,9 @@ constexpr int kDatagramsPerTurn = 32;
 
 void Server::openPortmapper() {
   sockaddr_storage addr = addressWithPort(options_.portmapperPort);
-  std::string error;
-  int bound = 0;
-  if (!openListener(Kind::Portmap, options_.portmapperPort, bound, error)) {
-    portmapperProblem_ = error;
+  const Result<int> bound = openListener(Kind::Portmap, options_.portmapperPort);
+  if (!bound) {
+    portmapperProblem_ = bound.failure().detail;
     return;
   }
   net::Socket udp = net::openDatagram(addr.ss_family);
@@ -35,7 +34,7 @@ void Server::openPortmapper() {
     return;
   }
   portmapDatagrams_ = udp;
-  portmapperPort_ = bound;
+  portmapperPort_ = *bound;
 }
 
 void Server::readRecords(Connection& c, double now) {

@@ -48,11 +48,8 @@ Server::~Server() {
   net::closeSocket(portmapDatagrams_);
 }
 
-bool Server::listen(std::string& error) {
-  if (!net::startup()) {
-    error = "the socket layer cannot start: " + net::lastErrorText();
-    return false;
-  }
+Result<> Server::listen() {
+  if (!net::startup()) return Failure{kExecutionError, "the socket layer cannot start: " + net::lastErrorText()};
   if (inet_pton(AF_INET, options_.listen.c_str(), &reinterpret_cast<sockaddr_in&>(address_).sin_addr) == 1) {
     address_.ss_family = AF_INET;
     addressLen_ = sizeof(sockaddr_in);
@@ -60,20 +57,23 @@ bool Server::listen(std::string& error) {
     address_.ss_family = AF_INET6;
     addressLen_ = sizeof(sockaddr_in6);
   } else {
-    error = "--listen needs a numeric IPv4 or IPv6 address, not " + options_.listen;
-    return false;
+    return Failure{kExecutionError, "--listen needs a numeric IPv4 or IPv6 address, not " + options_.listen};
   }
-  if (!isLoopback(address_) && !options_.allowRemote) {
-    error = options_.listen + " is not a loopback address; add --allow-remote to listen there";
-    return false;
-  }
-  if (!openListener(Kind::Scpi, options_.port, port_, error)) return false;
-  if (!options_.vxi11) return true;
-  if (!openListener(Kind::Core, options_.vxi11Port, corePort_, error)) {
-    error += " (the VXI-11 core channel; --vxi11-port moves it, --no-vxi11 turns VXI-11 off)";
-    return false;
-  }
-  if (!openListener(Kind::Abort, 0, abortPort_, error)) return false;
+  if (!isLoopback(address_) && !options_.allowRemote)
+    return Failure{kExecutionError, options_.listen + " is not a loopback address; add --allow-remote to listen there"};
+  const Result<int> scpi = openListener(Kind::Scpi, options_.port);
+  if (!scpi) return scpi.failure();
+  port_ = *scpi;
+  if (!options_.vxi11) return {};
+  const Result<int> core = openListener(Kind::Core, options_.vxi11Port);
+  if (!core)
+    return Failure{
+        core.failure().code,
+        core.failure().detail + " (the VXI-11 core channel; --vxi11-port moves it, --no-vxi11 turns VXI-11 off)"};
+  corePort_ = *core;
+  const Result<int> abort = openListener(Kind::Abort, 0);
+  if (!abort) return abort.failure();
+  abortPort_ = *abort;
   core_ = std::make_unique<vxi11::CoreChannel>(inst_, budget_);
   core_->setAbortPort(static_cast<std::uint16_t>(abortPort_));
   if (options_.verbose) {
@@ -83,7 +83,7 @@ bool Server::listen(std::string& error) {
     });
   }
   if (options_.portmapperPort > 0) openPortmapper();
-  return true;
+  return {};
 }
 
 void Server::log(int id, const char* dir, const std::string& text) {
@@ -130,17 +130,17 @@ sockaddr_storage Server::addressWithPort(int port) const {
   return addr;
 }
 
-bool Server::openListener(Kind kind, int port, int& bound, std::string& error) {
+Result<int> Server::openListener(Kind kind, int port) {
   sockaddr_storage addr = addressWithPort(port);
   net::Socket s = net::openStream(addr.ss_family);
   if (s == net::kNoSocket || !net::listenOn(s, reinterpret_cast<sockaddr*>(&addr), addressLen_, 16)) {
-    error = "cannot listen on " + options_.listen + ":" + std::to_string(port) + ": " + net::lastErrorText();
+    Failure cannot{kExecutionError,
+                   "cannot listen on " + options_.listen + ":" + std::to_string(port) + ": " + net::lastErrorText()};
     net::closeSocket(s);
-    return false;
+    return cannot;
   }
-  bound = net::localPort(s);
   listeners_.push_back({s, kind});
-  return true;
+  return net::localPort(s);
 }
 
 void Server::accept(const Listener& l) {

@@ -10,6 +10,7 @@
 #include "net.h"
 #include "rpc/record_marking.h"
 #include "rpc/rpc_message.h"
+#include "scpi/result.h"
 #include "server/options.h"
 #include "vxi11/core_channel.h"
 
@@ -19,9 +20,9 @@ class Server {
  public:
   Server(Instrument& inst, const Options& options);
   ~Server();
-  // Binds what the options ask for. false (with error) when the raw socket or the core channel
+  // Binds what the options ask for: -200 with the reason when the raw socket or the core channel
   // cannot listen; a portmapper that cannot bind only leaves portmapperProblem() set.
-  bool listen(std::string& error);
+  Result<> listen();
   int boundPort() const { return port_; }
   int corePort() const { return corePort_; }  // 0: VXI-11 off
   int abortPort() const { return abortPort_; }
@@ -38,7 +39,8 @@ class Server {
     Kind kind;
   };
   sockaddr_storage addressWithPort(int port) const;  // the --listen address
-  bool openListener(Kind kind, int port, int& bound, std::string& error);
+  // The port it is bound to.
+  Result<int> openListener(Kind kind, int port);
   void openPortmapper();
   void accept(const Listener& l);
   void readFrom(Connection& c, double now);

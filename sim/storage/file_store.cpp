@@ -22,48 +22,55 @@ bool isDeviceName(std::string_view name) {
 
 const std::string kFileTooLarge = "a file is at most " + std::to_string(kMaxFileBytes) + " bytes";
 
-FileStore::Result fromDirectory(StoreDirectory::Result r, std::string detail) {
+Failure noFile(std::string_view name) { return {kFileNameNotFound, "no file " + std::string(name)}; }
+Failure full(std::string detail) { return {kDirectoryFull, std::move(detail)}; }
+
+// A read's or a removal's outcome in the directory: a file it does not find, or cannot read, is
+// not there to a client; one grown past the bound since it was written (by hand) is refused.
+Result<> fromDirectory(StoreDirectory::Outcome r, std::string_view name) {
   switch (r) {
-    case StoreDirectory::Result::Ok: return {};
-    case StoreDirectory::Result::Missing: return {FileStore::Status::NotFound, std::move(detail)};
-    case StoreDirectory::Result::TooLarge: return {FileStore::Status::Failed, kFileTooLarge};  // put there by hand
-    case StoreDirectory::Result::Failed: break;
+    case StoreDirectory::Outcome::Ok: return {};
+    case StoreDirectory::Outcome::Missing: return noFile(name);
+    case StoreDirectory::Outcome::TooLarge: return Failure{kMassStorageError, kFileTooLarge};
+    case StoreDirectory::Outcome::Failed: break;
   }
-  return {FileStore::Status::Failed, std::move(detail)};
+  return Failure{kMassStorageError, noFile(name).detail};
 }
 
 }  // namespace
 
-std::optional<std::string> fileNameProblem(std::string_view name) {
-  if (name.empty()) return "empty file name";
-  if (name.size() > kMaxFileNameBytes) return "file name longer than " + std::to_string(kMaxFileNameBytes) + " bytes";
+Result<> checkFileName(std::string_view name) {
+  auto bad = [](std::string why) { return Failure{kFileNameError, std::move(why)}; };
+  if (name.empty()) return bad("empty file name");
+  if (name.size() > kMaxFileNameBytes)
+    return bad("file name longer than " + std::to_string(kMaxFileNameBytes) + " bytes");
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f) return "control character in file name";
+    if (c < 0x20 || c == 0x7f) return bad("control character in file name");
     if (std::string_view("/\\:<>\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
-      return std::string("'") + static_cast<char>(c) + "' in file name: a store file name has no path";
+      return bad(std::string("'") + static_cast<char>(c) + "' in file name: a store file name has no path");
   }
-  if (name.find("..") != std::string_view::npos) return "'..' in file name";
-  if (name.front() == '.') return "file name starts with '.'";
-  if (name.back() == '.' || name.back() == ' ') return "file name ends with '.' or ' '";
-  if (isDeviceName(name)) return "file name is a device name";
-  return std::nullopt;
+  if (name.find("..") != std::string_view::npos) return bad("'..' in file name");
+  if (name.front() == '.') return bad("file name starts with '.'");
+  if (name.back() == '.' || name.back() == ' ') return bad("file name ends with '.' or ' '");
+  if (isDeviceName(name)) return bad("file name is a device name");
+  return {};
 }
 
 FileStore::FileStore() = default;
 FileStore::FileStore(std::unique_ptr<StoreDirectory> dir) : dir_(std::move(dir)) {}
 FileStore::~FileStore() = default;
 
-std::unique_ptr<FileStore> FileStore::inDirectory(const std::string& path, std::string& error) {
-  std::unique_ptr<StoreDirectory> dir = StoreDirectory::open(path, error);
-  if (!dir) return nullptr;
-  return std::unique_ptr<FileStore>(new FileStore(std::move(dir)));
+Result<std::unique_ptr<FileStore>> FileStore::inDirectory(const std::string& path) {
+  Result<std::unique_ptr<StoreDirectory>> dir = StoreDirectory::open(path);
+  if (!dir) return dir.failure();
+  return std::unique_ptr<FileStore>(new FileStore(std::move(*dir)));
 }
 
 std::vector<StoredFile> FileStore::list() const {
   std::vector<StoredFile> files;
   if (dir_) {
     for (StoreDirectory::Entry& e : dir_->list())
-      if (!fileNameProblem(e.name)) files.push_back({std::move(e.name), e.size});
+      if (checkFileName(e.name)) files.push_back({std::move(e.name), e.size});
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   } else {
     for (const auto& [name, bytes] : memory_) files.push_back({name, bytes.size()});
@@ -77,21 +84,22 @@ std::uint64_t FileStore::usedBytes() const {
   return used;
 }
 
-FileStore::Result FileStore::read(std::string_view name, std::string& out) const {
-  if (auto problem = fileNameProblem(name)) return {Status::BadName, *problem};
-  const std::string missing = "no file " + std::string(name);
+Result<std::string> FileStore::read(std::string_view name) const {
+  if (Result<> named = checkFileName(name); !named) return named.failure();
   if (!dir_) {
     auto it = memory_.find(name);
-    if (it == memory_.end()) return {Status::NotFound, missing};
-    out = it->second;
-    return {};
+    if (it == memory_.end()) return noFile(name);
+    return it->second;
   }
-  return fromDirectory(dir_->read(std::string(name), kMaxFileBytes, out), missing);
+  std::string bytes;
+  if (Result<> read = fromDirectory(dir_->read(std::string(name), kMaxFileBytes, bytes), name); !read)
+    return read.failure();
+  return bytes;
 }
 
-FileStore::Result FileStore::write(std::string_view name, std::string_view bytes) {
-  if (auto problem = fileNameProblem(name)) return {Status::BadName, *problem};
-  if (bytes.size() > kMaxFileBytes) return {Status::Full, kFileTooLarge};
+Result<> FileStore::write(std::string_view name, std::string_view bytes) {
+  if (Result<> named = checkFileName(name); !named) return named;
+  if (bytes.size() > kMaxFileBytes) return full(kFileTooLarge);
   // The bounds hold after the write: the file's old bytes make room for its new ones.
   const std::vector<StoredFile> files = list();
   std::uint64_t used = 0;
@@ -101,23 +109,22 @@ FileStore::Result FileStore::write(std::string_view name, std::string_view bytes
     else used += f.size;
   }
   if (!exists && files.size() >= kMaxStoreFiles)
-    return {Status::Full, "the store holds " + std::to_string(kMaxStoreFiles) + " files"};
+    return full("the store holds " + std::to_string(kMaxStoreFiles) + " files");
   if (used + bytes.size() > kMaxStoreBytes)
-    return {Status::Full, "the store would pass " + std::to_string(kMaxStoreBytes) + " bytes"};
+    return full("the store would pass " + std::to_string(kMaxStoreBytes) + " bytes");
   if (!dir_) {
     memory_[std::string(name)] = std::string(bytes);
     return {};
   }
-  std::string detail;
-  const StoreDirectory::Result r = dir_->write(std::string(name), bytes, detail);
-  return fromDirectory(r, std::string(name) + ": " + detail);
+  Result<> written = dir_->write(std::string(name), bytes);
+  if (!written) return Failure{written.failure().code, std::string(name) + ": " + written.failure().detail};
+  return {};
 }
 
-FileStore::Result FileStore::remove(std::string_view name) {
-  if (auto problem = fileNameProblem(name)) return {Status::BadName, *problem};
-  const std::string missing = "no file " + std::string(name);
-  if (!dir_) return memory_.erase(std::string(name)) ? Result{} : Result{Status::NotFound, missing};
-  return fromDirectory(dir_->remove(std::string(name)), missing);
+Result<> FileStore::remove(std::string_view name) {
+  if (Result<> named = checkFileName(name); !named) return named;
+  if (!dir_) return memory_.erase(std::string(name)) ? Result<>{} : noFile(name);
+  return fromDirectory(dir_->remove(std::string(name)), name);
 }
 
 }  // namespace sim

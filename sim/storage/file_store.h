@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -20,35 +21,30 @@ constexpr std::size_t kMaxFileBytes = 16'000'000;
 constexpr std::size_t kMaxStoreFiles = 1000;
 constexpr std::size_t kMaxFileNameBytes = 255;
 
-// Why a name is refused, or nothing when it is a plain file name: 1 to 255 bytes, no '/' or '\',
-// no "..", no ':' (a drive or a Windows stream), no control character, none of < > " | ? *, not
-// starting with '.' (the store's own temporary files do) and not a Windows device name (CON,
+// Whether a name is a plain file name, -257 saying why when it is not: 1 to 255 bytes, no '/' or
+// '\', no "..", no ':' (a drive or a Windows stream), no control character, none of < > " | ? *,
+// not starting with '.' (the store's own temporary files do) and not a Windows device name (CON,
 // NUL, COM1, ...) or ending in '.' or ' ': a name means the same file on every platform.
-std::optional<std::string> fileNameProblem(std::string_view name);
+Result<> checkFileName(std::string_view name);
 
 struct StoredFile {
   std::string name;
   std::uint64_t size = 0;
 };
 
+// What the store refuses fails as a client sees it: -257 a name that is no plain file name, -256
+// no such file, -255 a write that would pass a bound, -250 what the system refuses.
 class FileStore {
  public:
-  enum class Status { Ok, BadName, NotFound, Full, Failed };
-  struct Result {
-    Status status = Status::Ok;
-    std::string detail;
-    bool ok() const { return status == Status::Ok; }
-  };
-
   // A store in memory, gone when the process ends.
   FileStore();
-  // A store in a directory; null with the reason when it cannot be opened.
-  static std::unique_ptr<FileStore> inDirectory(const std::string& path, std::string& error);
+  // A store in a directory; -250 with the reason when it cannot be opened.
+  static Result<std::unique_ptr<FileStore>> inDirectory(const std::string& path);
   ~FileStore();
 
-  Result read(std::string_view name, std::string& out) const;
-  Result write(std::string_view name, std::string_view bytes);
-  Result remove(std::string_view name);
+  Result<std::string> read(std::string_view name) const;
+  Result<> write(std::string_view name, std::string_view bytes);
+  Result<> remove(std::string_view name);
   // The files by name, and the bytes they hold together.
   std::vector<StoredFile> list() const;
   std::uint64_t usedBytes() const;

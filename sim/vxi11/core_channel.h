@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "analyser/conversation.h"
+#include "instrument/conversation.h"
 #include "instrument/instrument.h"
 #include "rpc/rpc_message.h"
 #include "rpc/vxi11_protocol.h"

@@ -13,10 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size > 20000) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  std::vector<double> values;
   for (sim::DataFormat f : {sim::DataFormat::Ascii, sim::DataFormat::Real32, sim::DataFormat::Real64})
     for (bool swapped : {false, true})
-      if (sim::decodeValues(input, f, swapped, values) != (input.size() % (f == sim::DataFormat::Real32 ? 4 : 8) == 0))
+      if (sim::decodeValues(input, f, swapped).ok() != (input.size() % (f == sim::DataFormat::Real32 ? 4 : 8) == 0))
         __builtin_trap();
 
   sim::SimConfig config;

@@ -18,14 +18,14 @@ std::string block(const std::string& bytes) {
 }
 
 void stateFile(const std::string& text) {
-  sim::AnalyserState state;
-  std::string error;
-  if (!sim::readStateFile(text, state, error)) {
-    if (error.empty()) __builtin_trap();  // a refusal always says why
+  const sim::Result<sim::AnalyserState> read = sim::readStateFile(text);
+  if (!read) {
+    if (read.failure().detail.empty()) __builtin_trap();  // a refusal always says why
     return;
   }
-  sim::AnalyserState again;
-  if (!sim::readStateFile(sim::writeStateFile(state), again, error) || !(again == state)) __builtin_trap();
+  const sim::AnalyserState& state = *read;
+  const sim::Result<sim::AnalyserState> again = sim::readStateFile(sim::writeStateFile(state));
+  if (!again || !(*again == state)) __builtin_trap();
   size_t work = 0;
   for (const sim::ChannelSettings& ch : state.channels) work += static_cast<size_t>(ch.points) * (ch.traces.size() + 1);
   if (work > 20000) return;  // bounded, and valid; measuring it would only take time
@@ -40,14 +40,14 @@ void stateFile(const std::string& text) {
 
 void fileName(const std::string& name) {
   sim::FileStore store;
-  const bool refused = sim::fileNameProblem(name).has_value();
-  const sim::FileStore::Result r = store.write(name, "x");
-  if (refused != (r.status == sim::FileStore::Status::BadName)) __builtin_trap();
+  const bool refused = !sim::checkFileName(name);
+  const sim::Result<> r = store.write(name, "x");
+  if (refused != (!r && r.failure().code == sim::kFileNameError)) __builtin_trap();
   if (refused) return;
   for (const char* never : {"/", "\\", "..", ":"})
     if (name.find(never) != std::string::npos) __builtin_trap();
-  std::string back;
-  if (!store.read(name, back).ok() || back != "x" || store.list().size() != 1) __builtin_trap();
+  const sim::Result<std::string> back = store.read(name);
+  if (!back.ok() || *back != "x" || store.list().size() != 1) __builtin_trap();
   if (!store.remove(name).ok() || !store.list().empty()) __builtin_trap();
 }
 

@@ -12,18 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (size < 1 || size > 20000) return 0;
   const int ports = (data[0] & 1) ? 1 : 2;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::vector<sim::TouchstonePoint> points;
-  std::string error;
-  if (!sim::parseTouchstone(text, ports, points, error)) {
-    if (error.empty()) __builtin_trap();  // a refusal always says why
+  sim::Result<std::vector<sim::TouchstonePoint>> parsed = sim::parseTouchstone(text, ports);
+  if (!parsed) {
+    if (parsed.failure().detail.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
+  std::vector<sim::TouchstonePoint> points = std::move(*parsed);
   for (size_t i = 1; i < points.size(); ++i)
     if (!(points[i].frequencyHz > points[i - 1].frequencyHz)) __builtin_trap();
-  std::vector<sim::TouchstonePoint> again;
-  if (!sim::parseTouchstone(sim::writeTouchstone(points, ports, sim::kS11, "again"), ports, again, error) ||
-      again.size() != points.size())
-    __builtin_trap();
+  const sim::Result<std::vector<sim::TouchstonePoint>> reread =
+      sim::parseTouchstone(sim::writeTouchstone(points, ports, sim::kS11, "again"), ports);
+  if (!reread || reread->size() != points.size()) __builtin_trap();
+  const std::vector<sim::TouchstonePoint>& again = *reread;
   for (size_t i = 0; i < points.size(); ++i) {
     const bool same = again[i].frequencyHz == points[i].frequencyHz &&
                       (ports == 2 ? again[i].s == points[i].s : again[i].s[sim::kS11] == points[i].s[sim::kS11]);

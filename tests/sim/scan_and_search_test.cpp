@@ -149,9 +149,8 @@ TEST(MarkerSearch, ReadsAndSearchesAsTheTraceShows) {
 
 TEST(MarkerSearch, ThePassBandIsBoundedWhereTheTraceFallsByTheDropOnEitherSide) {
   const std::vector<double> x = {100, 200, 300, 400, 500};
-  std::string why;
-  const auto band = sim::findPassBand(x, {-20, -2, -1, -2, -21}, 3, why);
-  ASSERT_TRUE(band) << why;
+  const auto band = sim::findPassBand(x, {-20, -2, -1, -2, -21}, 3);
+  ASSERT_TRUE(band) << band.failure().detail;
   EXPECT_DOUBLE_EQ(band->lower, 100 + 100 * (16.0 / 18.0));  // -4 dB between -20 and -2
   EXPECT_DOUBLE_EQ(band->upper, 400 + 100 * (2.0 / 19.0));
   EXPECT_DOUBLE_EQ(band->bandwidth, band->upper - band->lower);
@@ -159,8 +158,9 @@ TEST(MarkerSearch, ThePassBandIsBoundedWhereTheTraceFallsByTheDropOnEitherSide) 
   EXPECT_DOUBLE_EQ(band->q, band->centre / band->bandwidth);
   ASSERT_LT(band->centre, 300);
   EXPECT_NEAR(band->lossDb, -1 - (300 - band->centre) / 100, 1e-12);  // between -2 at 200 and -1 at 300
-  EXPECT_FALSE(sim::findPassBand(x, {-1, -2, -3, -4, -5}, 3, why));
-  EXPECT_NE(why.find("on the left"), std::string::npos);
+  const auto none = sim::findPassBand(x, {-1, -2, -3, -4, -5}, 3);
+  EXPECT_FALSE(none);
+  EXPECT_NE(none.failure().detail.find("on the left"), std::string::npos);
 }
 
 }  // namespace

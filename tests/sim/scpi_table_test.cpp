@@ -144,7 +144,7 @@ TEST(ScpiProgram, ALineOfRelativeHeadersHoldsMemoryLinearInItsLength) {
   std::string line = "A:B";
   while (line.size() < 64 * 1024 - 4) line += ";C:D";
   const sim::ParsedLine parsed = sim::parseProgramLine(line);
-  ASSERT_FALSE(parsed.syntaxError);
+  ASSERT_TRUE(parsed.syntax.ok());
   size_t nodes = 0;
   for (const sim::MessageUnit& u : parsed.units) nodes += u.path.size();
   EXPECT_EQ(parsed.units.size(), (line.size() + 1) / 4);

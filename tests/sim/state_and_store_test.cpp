@@ -65,10 +65,14 @@ sim::AnalyserState richState() {
 
 TEST(StateFile, EverySettingReadsBackExactly) {
   const sim::AnalyserState state = richState();
-  sim::AnalyserState back;
-  std::string error;
-  ASSERT_TRUE(sim::readStateFile(sim::writeStateFile(state), back, error)) << error;
-  EXPECT_TRUE(back == state);
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(sim::writeStateFile(state));
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == state);
+}
+
+// The first line of a state file of this version.
+std::string magic(int version, const char* lineEnd = "\n") {
+  return "VNASIM-STATE " + std::to_string(version) + lineEnd;
 }
 
 // The first "calpoint ..." line of a state file.
@@ -79,12 +83,99 @@ std::string firstCalpoint(const std::string& text) {
 
 TEST(StateFile, AVersionOneFileReadsWithTheFactoryCalibration) {
   std::string text = sim::writeStateFile(sim::AnalyserState::preset());
-  text.replace(text.find("VNASIM-STATE 2"), 14, "VNASIM-STATE 1");
+  text.replace(0, magic(sim::kStateFileVersion).size(), magic(1));
   text.erase(text.find("correction 1\n"), 13);
-  sim::AnalyserState back;
-  std::string error;
-  ASSERT_TRUE(sim::readStateFile(text, back, error)) << error;
-  EXPECT_TRUE(back == sim::AnalyserState::preset());
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(text);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == sim::AnalyserState::preset());
+}
+
+// What kNumberedFile holds: every value of every enum a state file keeps.
+sim::AnalyserState everyEnumValue() {
+  sim::AnalyserState s = sim::AnalyserState::preset();
+  s.global.format = sim::DataFormat::Real32;
+  s.channels[0].trigger = sim::TriggerSource::External;
+  const sim::TriggerSource triggers[] = {sim::TriggerSource::Immediate, sim::TriggerSource::Bus,
+                                         sim::TriggerSource::Manual};
+  const sim::CalMethod methods[] = {sim::CalMethod::Refl, sim::CalMethod::OnePort, sim::CalMethod::TwoPort};
+  for (int n = 2; n <= 4; ++n) {
+    sim::ChannelSettings ch = sim::ChannelSettings::fresh(n);
+    ch.points = 2;
+    ch.trigger = triggers[n - 2];
+    sim::Calibration cal;
+    cal.method = methods[n - 2];
+    cal.port = n == 3 ? 2 : 1;
+    cal.stimulus = {ch.startHz, ch.stopHz, ch.points, ch.logSweep};
+    cal.terms.assign(2, sim::ErrorTerms::ideal());
+    ch.calibration = sim::CalibrationRef(cal);
+    s.channels.push_back(ch);
+  }
+  const sim::DisplayFormat formats[] = {sim::DisplayFormat::LogMagnitude, sim::DisplayFormat::LinearMagnitude,
+                                        sim::DisplayFormat::Phase,        sim::DisplayFormat::UnwrappedPhase,
+                                        sim::DisplayFormat::Real,         sim::DisplayFormat::Imaginary,
+                                        sim::DisplayFormat::Swr,          sim::DisplayFormat::Smith,
+                                        sim::DisplayFormat::Polar,        sim::DisplayFormat::GroupDelay};
+  for (int i = 0; i < 10; ++i)
+    s.channels[static_cast<size_t>(1 + i % 2)].traces.push_back(
+        {"T" + std::to_string(i), static_cast<sim::SParameter>(i % 4), formats[i], {}});
+  s.channels[1].selected = "T0";
+  return s;
+}
+
+// everyEnumValue() as vnasim wrote it while state files held enums as numbers.
+constexpr const char* kNumberedFile = R"(VNASIM-STATE 2
+global 1 1 1 1 1 1 1
+channel 1 "Ch1" 1e+05 2e+10 201 10000 0 1 0 3 1 0 0 16 1 "Trc1"
+correction 1
+trace "Trc1" 0 0
+channel 2 "Ch2" 1e+05 2e+10 2 10000 0 1 0 0 1 0 0 16 1 "T0"
+correction 1
+calibration 0 1 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+trace "T0" 0 0
+trace "T2" 2 2
+trace "T4" 0 4
+trace "T6" 2 6
+trace "T8" 0 8
+channel 3 "Ch3" 1e+05 2e+10 2 10000 0 1 0 1 1 0 0 16 1 ""
+correction 1
+calibration 1 2 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+trace "T1" 1 1
+trace "T3" 3 3
+trace "T5" 1 5
+trace "T7" 3 7
+trace "T9" 1 9
+channel 4 "Ch4" 1e+05 2e+10 2 10000 0 1 0 2 1 0 0 16 1 ""
+correction 1
+calibration 2 1 1e+05 2e+10 2 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+calpoint 0 0 0 0 0 0 0 0 1 0 1 0 0 0 0 0 1 0 1 0 0 0 0 0
+window 1 1
+wtrace 1 "Trc1"
+end
+)";
+
+TEST(StateFile, AFileOfNumberedEnumsReadsAsItWasWritten) {
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(kNumberedFile);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == everyEnumValue());
+}
+
+TEST(StateFile, EnumsAreWrittenAsWords) {
+  const std::string text = sim::writeStateFile(everyEnumValue());
+  for (const char* record :
+       {"\nglobal REAL32 ", " 0 1 0 EXT 1 ", " 0 1 0 IMM 1 ", " 0 1 0 BUS 1 ", " 0 1 0 MAN 1 ", "\ncalibration REFL 1 ",
+        "\ncalibration FOP 2 ", "\ncalibration TOSM 1 ", "\ntrace \"T0\" S11 MLOG\n", "\ntrace \"T1\" S21 MLIN\n",
+        "\ntrace \"T2\" S12 PHAS\n", "\ntrace \"T3\" S22 UPH\n", "\ntrace \"T4\" S11 REAL\n",
+        "\ntrace \"T5\" S21 IMAG\n", "\ntrace \"T6\" S12 SWR\n", "\ntrace \"T7\" S22 SMIT\n",
+        "\ntrace \"T8\" S11 POL\n", "\ntrace \"T9\" S21 GDEL\n"})
+    EXPECT_NE(text.find(record), std::string::npos) << record;
+  const sim::Result<sim::AnalyserState> back = sim::readStateFile(text);
+  ASSERT_TRUE(back) << back.failure().detail;
+  EXPECT_TRUE(*back == everyEnumValue());
 }
 
 TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
@@ -97,27 +188,33 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   struct Case {
     const char* name;
     std::string text;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"empty", "", "line 0: an empty file"},
       {"foreign", "<?xml version=\"1.0\"?>\n", "line 1: not a vnasim state file"},
-      {"newer", replaced("VNASIM-STATE 2", "VNASIM-STATE 3"),
-       "line 1: a state file of version 3, newer than this vnasim reads"},
+      {"newer", replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion + 1)),
+       "line 1: a state file of version " + std::to_string(sim::kStateFileVersion + 1) +
+           ", newer than this vnasim reads"},
       {"cut short", good.substr(0, good.rfind("end")), "the file is cut short"},
       {"cut inside a line", good.substr(0, good.size() - 2), "the last line has no line end"},
       {"no points", replaced(" 1001 ", " 0 "), "out of range: 0"},
       {"stop below start", replaced("2718281828.459045", "100000"), "out of range: 100000"},
       {"not finite", replaced("-12.345678901234567", "nan"), "not a number: nan"},
-      {"CR LF", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\r\n"), "line 1: not a whole number"},
+      {"CR LF", replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion, "\r\n")),
+       "line 1: not a whole number"},
       {"a calibration point missing", replaced("\n" + firstCalpoint(good), ""), "calibration points missing"},
       {"a calibration point too many", replaced(firstCalpoint(good), firstCalpoint(good) + "\n" + firstCalpoint(good)),
        "more calibration points than the stimulus"},
       {"a calibration term not finite", replaced("\ncalpoint 0 ", "\ncalpoint inf "), "not a number: inf"},
-      {"a calibration of no channel", replaced("VNASIM-STATE 2\n", "VNASIM-STATE 2\ncalibration 2 1 1e9 2e9 2 0\n"),
+      {"a calibration of no channel",
+       replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion) + "calibration TOSM 1 1e9 2e9 2 0\n"),
        "line 2: unexpected record calibration"},
       {"a field too many", replaced("\nend", " 1\nend"), "more values than the record has"},
-      {"a trace twice", replaced("\"x\" 3 9", "\"Trc1\" 3 9"), "trace Trc1 twice"},
+      {"a trace twice", replaced("\"x\" S22 GDEL", "\"Trc1\" S22 GDEL"), "trace Trc1 twice"},
+      {"a word of no value", replaced("\"x\" S22 GDEL", "\"x\" S22 DB"), "unknown word: DB"},
+      {"a word in the wrong place", replaced(" BUS ", " GDEL "), "unknown word: GDEL"},
+      {"a number beyond the old values", replaced("\"x\" S22 GDEL", "\"x\" S22 10"), "out of range: 10"},
       {"a window trace of no trace", replaced("wtrace 2 \"Trc1\"", "wtrace 2 \"nope\""),
        "window trace of unknown trace nope"},
       {"a bad escape", replaced("%22a%22", "%2"), "a bad escape"},
@@ -126,11 +223,9 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sim::AnalyserState untouched = sim::AnalyserState::preset();
-    std::string error;
-    EXPECT_FALSE(sim::readStateFile(c.text, untouched, error));
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    EXPECT_TRUE(untouched == sim::AnalyserState::preset());
+    const sim::Result<sim::AnalyserState> read = sim::readStateFile(c.text);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.failure().detail.find(c.error), std::string::npos) << read.failure().detail;
   }
 }
 
@@ -144,10 +239,10 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   }
   for (int ports : {1, 2}) {
     SCOPED_TRACE(ports);
-    std::vector<sim::TouchstonePoint> back;
-    std::string error;
     const std::string text = sim::writeTouchstone(points, ports, sim::kS22, "vnasim channel 1");
-    ASSERT_TRUE(sim::parseTouchstone(text, ports, back, error)) << error;
+    const sim::Result<std::vector<sim::TouchstonePoint>> parsed = sim::parseTouchstone(text, ports);
+    ASSERT_TRUE(parsed) << parsed.failure().detail;
+    const std::vector<sim::TouchstonePoint>& back = *parsed;
     ASSERT_EQ(back.size(), points.size());
     for (size_t i = 0; i < points.size(); ++i) {
       EXPECT_EQ(back[i].frequencyHz, points[i].frequencyHz);
@@ -160,34 +255,34 @@ TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
 TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
   const std::string longest(255, 'a');
   for (const char* ok : {"a", "trace 1.s2p", "cal-2026_12.sta", "a.b.c", "Ünïcode.txt", "comma,name", "CONSOLE"})
-    EXPECT_FALSE(sim::fileNameProblem(ok)) << ok;
-  EXPECT_FALSE(sim::fileNameProblem(longest));
+    EXPECT_TRUE(sim::checkFileName(ok)) << ok;
+  EXPECT_TRUE(sim::checkFileName(longest));
   for (std::string bad : {std::string(""),        longest + "a",       std::string("../a"),      std::string("a/b"),
                           std::string("a\\b"),    std::string("C:a"),  std::string("a:stream"),  std::string(".."),
                           std::string("a..b"),    std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"),
                           std::string(".hidden"), std::string("CON"),  std::string("nul.txt"),   std::string("com1"),
                           std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
                           std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
-    EXPECT_TRUE(sim::fileNameProblem(bad)) << bad;
+    EXPECT_FALSE(sim::checkFileName(bad)) << bad;
 }
 
 TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
   sim::FileStore store;
   for (size_t i = 0; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.write("f" + std::to_string(i), "x").ok());
-  EXPECT_EQ(store.write("one more", "x").status, sim::FileStore::Status::Full);
+  EXPECT_EQ(store.write("one more", "x").failure().code, sim::kDirectoryFull);
   EXPECT_TRUE(store.write("f0", "replaced").ok());  // replacing adds no file
   EXPECT_TRUE(store.remove("f1").ok());
   EXPECT_TRUE(store.write("f1", "x").ok());  // room for one again
   for (size_t i = 3; i < sim::kMaxStoreFiles; ++i) ASSERT_TRUE(store.remove("f" + std::to_string(i)).ok());
-  EXPECT_EQ(store.write("huge", std::string(sim::kMaxFileBytes + 1, 'h')).status, sim::FileStore::Status::Full);
+  EXPECT_EQ(store.write("huge", std::string(sim::kMaxFileBytes + 1, 'h')).failure().code, sim::kDirectoryFull);
   for (int i = 0; store.usedBytes() < sim::kMaxStoreBytes; ++i) {
     const size_t room = sim::kMaxStoreBytes - store.usedBytes();
     ASSERT_TRUE(store.write("big" + std::to_string(i), std::string(std::min(room, sim::kMaxFileBytes), 'b')).ok());
   }
-  EXPECT_EQ(store.write("f2", "xx").status, sim::FileStore::Status::Full);  // one byte more than there is room for
-  std::string back;
-  EXPECT_TRUE(store.read("f2", back).ok());
-  EXPECT_EQ(back, "x");  // the refused write left the old file
+  EXPECT_EQ(store.write("f2", "xx").failure().code, sim::kDirectoryFull);  // one byte more than there is room for
+  const sim::Result<std::string> back = store.read("f2");
+  EXPECT_TRUE(back.ok());
+  EXPECT_EQ(*back, "x");  // the refused write left the old file
   EXPECT_EQ(store.usedBytes(), sim::kMaxStoreBytes);
 }
 
@@ -204,20 +299,20 @@ struct TempDir {
 TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
   TempDir root;
   const fs::path dir = root.path / "store";
-  std::string error;
-  auto store = sim::FileStore::inDirectory(dir.string(), error);
-  ASSERT_TRUE(store) << error;
+  auto opened = sim::FileStore::inDirectory(dir.string());
+  ASSERT_TRUE(opened) << opened.failure().detail;
+  std::unique_ptr<sim::FileStore> store = std::move(*opened);
   ASSERT_TRUE(store->write("a.txt", std::string("a\0b\nc", 5)).ok());
   store.reset();
-  store = sim::FileStore::inDirectory(dir.string(), error);  // as after a restart
-  std::string back;
-  ASSERT_TRUE(store->read("a.txt", back).ok());
-  EXPECT_EQ(back, std::string("a\0b\nc", 5));
+  store = std::move(*sim::FileStore::inDirectory(dir.string()));  // as after a restart
+  const sim::Result<std::string> back = store->read("a.txt");
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, std::string("a\0b\nc", 5));
   fs::create_directory(dir / "sub");
   std::ofstream(dir / ".vnasim-1-1") << "a write that was cut short";
   ASSERT_EQ(store->list().size(), 1u);  // neither directories nor temporary files are files of the store
-  EXPECT_EQ(store->read("sub", back).status, sim::FileStore::Status::NotFound);
-  EXPECT_EQ(store->write("sub", "x").status, sim::FileStore::Status::Failed);
+  EXPECT_EQ(store->read("sub").failure().code, sim::kFileNameNotFound);
+  EXPECT_EQ(store->write("sub", "x").failure().code, sim::kMassStorageError);
 #ifndef _WIN32
   // A link in the store to a file outside: not listed, not read, not written through, and
   // writing that name replaces the link, not its target.
@@ -226,9 +321,9 @@ TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
   fs::create_symlink(outside, dir / "link");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   EXPECT_EQ(store->list().size(), 1u);
-  EXPECT_EQ(store->read("link", back).status, sim::FileStore::Status::NotFound);
-  EXPECT_EQ(store->read("fifo", back).status, sim::FileStore::Status::NotFound);  // and does not block
-  EXPECT_EQ(store->remove("link").status, sim::FileStore::Status::NotFound);
+  EXPECT_EQ(store->read("link").failure().code, sim::kFileNameNotFound);
+  EXPECT_EQ(store->read("fifo").failure().code, sim::kFileNameNotFound);  // and does not block
+  EXPECT_EQ(store->remove("link").failure().code, sim::kFileNameNotFound);
   EXPECT_TRUE(store->write("link", "mine").ok());
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret");

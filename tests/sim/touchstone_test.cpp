@@ -35,9 +35,9 @@ TEST(Touchstone, ReadsUnitsFormatsCommentsAndTwoPortFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TouchstonePoint> points;
-    std::string error;
-    ASSERT_TRUE(sim::parseTouchstone(c.text, c.ports, points, error)) << error;
+    const sim::Result<std::vector<TouchstonePoint>> parsed = sim::parseTouchstone(c.text, c.ports);
+    ASSERT_TRUE(parsed) << parsed.failure().detail;
+    const std::vector<TouchstonePoint>& points = *parsed;
     ASSERT_EQ(points.size(), 2u);
     EXPECT_DOUBLE_EQ(points[1].frequencyHz, c.f1Hz);
     EXPECT_NEAR(points[1].s[sim::kS11].real(), c.re1, 1e-12);
@@ -71,10 +71,9 @@ TEST(Touchstone, AMalformedFileNamesItsLineAndTheFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<TouchstonePoint> points;
-    std::string error;
-    EXPECT_FALSE(sim::parseTouchstone(c.text, c.ports, points, error));
-    EXPECT_EQ(error, c.error);
+    const sim::Result<std::vector<TouchstonePoint>> parsed = sim::parseTouchstone(c.text, c.ports);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.failure().detail, c.error);
   }
 }
 
@@ -84,10 +83,9 @@ TEST(Touchstone, TwoPortFilesGiveAllFourParametersInTheFormatsOrder) {
       "# MHz S RI R 50\n"
       "100 0.1 0.0 0.2 0.0 0.3 0.0 0.4 0.0\n"
       "300 0.5 0.1 0.6 0.2 0.7 0.3 0.8 0.4\n";
-  std::vector<TouchstonePoint> points;
-  std::string error;
-  ASSERT_TRUE(sim::parseTouchstone(text, 2, points, error)) << error;
-  sim::TouchstoneDevice dut(std::move(points));
+  sim::Result<std::vector<TouchstonePoint>> parsed = sim::parseTouchstone(text, 2);
+  ASSERT_TRUE(parsed) << parsed.failure().detail;
+  sim::TouchstoneDevice dut(std::move(*parsed));
   const sim::SMatrix mid = dut.sParameters(200e6);  // halfway in re and im
   const double want[4][2] = {{0.3, 0.05}, {0.4, 0.1}, {0.5, 0.15}, {0.6, 0.2}};
   for (int k = 0; k < sim::kSParameterCount; ++k) {
@@ -96,11 +94,13 @@ TEST(Touchstone, TwoPortFilesGiveAllFourParametersInTheFormatsOrder) {
     EXPECT_NEAR(mid[k].imag(), want[k][1], 1e-15);
   }
   // A one-port file's device has port 2 open and no transmission.
-  ASSERT_TRUE(sim::parseTouchstone("1 0.5 0\n", 1, points, error)) << error;
-  EXPECT_EQ(sim::TouchstoneDevice(points).sParameters(1e9), sim::onePort(0.5));
+  parsed = sim::parseTouchstone("1 0.5 0\n", 1);
+  ASSERT_TRUE(parsed) << parsed.failure().detail;
+  EXPECT_EQ(sim::TouchstoneDevice(*parsed).sParameters(1e9), sim::onePort(0.5));
   // The parameter that overflows is named.
-  EXPECT_FALSE(sim::parseTouchstone("# GHz S DB R 50\n1 -3 0 4550390 0 -3 0 -3 0\n", 2, points, error));
-  EXPECT_EQ(error, "2: S21 of this point is beyond any finite number (its magnitude overflows)");
+  parsed = sim::parseTouchstone("# GHz S DB R 50\n1 -3 0 4550390 0 -3 0 -3 0\n", 2);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.failure().detail, "2: S21 of this point is beyond any finite number (its magnitude overflows)");
 }
 
 TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/conversation.h"
+#include "instrument/conversation.h"
 #include "scpi/block_encoding.h"
 #include "scpi/error_codes.h"
+#include "scpi/result.h"
 
 namespace sim {
 
@@ -37,7 +38,8 @@ std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data)
 // Queues a whole response message (with its terminator). One that carries trace data may be
 // sent in pieces or cut by the fault.
 void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now);
-// An error to raise instead of executing this set-up command, if the fault rejects it.
-std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath);
+// Whether the fault lets this set-up command run (named as the command table names it); when it
+// does not, the error to raise instead.
+Result<> faultAdmits(const ActiveFault& f, std::string_view commandName);
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-#include "analyser/faults.h"
+#include "instrument/faults.h"
 
 #include <limits>
 
@@ -14,7 +14,7 @@ struct FaultKind {
   std::optional<std::string> (*data)(const DataReply& d);
   // How a response that carries data leaves; null: at once, whole.
   void (*send)(std::string message, Conversation& conv, double now);
-  // The set-up command rejected, by its long-form path; null: none.
+  // The set-up command rejected, by its name; null: none.
   const char* rejects;
   int rejectCode;
   const char* rejectDetail;
@@ -56,6 +56,9 @@ double noDelay(double) { return 0; }
 double neverComplete(double) { return kNever; }
 double lateBy(double seconds) { return seconds; }
 
+// The command the set-up faults reject, by its name (see CommandRow).
+constexpr const char* kPowerCommand = "SOURCE:POWER:LEVEL:IMMEDIATE:AMPLITUDE";
+
 // With its code and quotes the entry is 300 characters long: more than a 128-byte reply buffer.
 constexpr const char* kLongDetail =
     "SOURce:POWer -10 is beyond the present limit of port 1; the source power level is restricted by the "
@@ -81,8 +84,8 @@ constexpr FaultKind kFaults[] = {
     {"hang-up", "accept each connection and close it at once", false, true, noDelay, nullptr, nullptr, nullptr, 0,
      nullptr},
     {"long-error", "reject SOURce:POWer with a 300-character error entry", false, false, noDelay, nullptr, nullptr,
-     "SOURCE:POWER", kDataOutOfRange, kLongDetail},
-    {"reject-setup", "reject SOURce:POWer as out of range", false, false, noDelay, nullptr, nullptr, "SOURCE:POWER",
+     kPowerCommand, kDataOutOfRange, kLongDetail},
+    {"reject-setup", "reject SOURce:POWer as out of range", false, false, noDelay, nullptr, nullptr, kPowerCommand,
      kDataOutOfRange, nullptr},
 };
 
@@ -127,9 +130,9 @@ void deliverResponse(const ActiveFault& f, std::string message, bool carriesData
   conv.queue({std::move(message), now});
 }
 
-std::optional<std::pair<int, std::string>> rejection(const ActiveFault& f, std::string_view commandPath) {
-  if (f.kind == nullptr || f.kind->rejects == nullptr || commandPath != f.kind->rejects) return std::nullopt;
-  return std::make_pair(f.kind->rejectCode, std::string(f.kind->rejectDetail ? f.kind->rejectDetail : ""));
+Result<> faultAdmits(const ActiveFault& f, std::string_view commandName) {
+  if (f.kind == nullptr || f.kind->rejects == nullptr || commandName != f.kind->rejects) return {};
+  return Failure{f.kind->rejectCode, f.kind->rejectDetail ? f.kind->rejectDetail : ""};
 }
 
 }  // namespace sim
