@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "analyser/faults.h"
 #include "calibration/error_model.h"
 #include "devices/built_in_devices.h"
+#include "instrument/faults.h"
 #include "server/reference_rows.h"
 
 namespace sim {
