@@ -121,6 +121,10 @@ extern "C" {
 #define VI_IO_IN_BUF 16
 #define VI_IO_OUT_BUF 32
 
+/* The parameters keep the names these declarations are known by; the library's definitions name
+ * theirs for what they hold (a find list, not a "vi"). */
+/* NOLINTBEGIN(readability-inconsistent-declaration-parameter-name) */
+
 /* Resource manager and resources. */
 ViStatus _VI_FUNC viOpenDefaultRM(ViPSession vi);
 ViStatus _VI_FUNC viFindRsrc(ViSession sesn, ViConstString expr, ViPFindList vi, ViPUInt32 retCnt, ViChar desc[]);
@@ -162,6 +166,8 @@ ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...);
 ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, va_list params);
 ViStatus _VI_FUNCC viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...);
 ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list params);
+
+/* NOLINTEND(readability-inconsistent-declaration-parameter-name) */
 
 #ifdef __cplusplus
 }

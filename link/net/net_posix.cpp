@@ -20,8 +20,8 @@ int fd(Socket s) { return static_cast<int>(s); }
 
 }  // namespace
 
-Status statusOf(int err) {
-  switch (err) {
+Status statusOf(int platformError) {
+  switch (platformError) {
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:

@@ -38,8 +38,8 @@ void makeNonBlocking(SOCKET s) {
 
 }  // namespace
 
-Status statusOf(int err) {
-  switch (err) {
+Status statusOf(int platformError) {
+  switch (platformError) {
     case WSAEWOULDBLOCK:
     case WSAEINTR: return Status::WouldBlock;
     case WSAEINPROGRESS:

@@ -12,7 +12,7 @@ std::vector<std::string> configurationFiles() {
     files.push_back(std::string(xdg) + "/s11visa/resources.conf");
   else if (const char* home = std::getenv("HOME"); home && *home == '/')
     files.push_back(std::string(home) + "/.config/s11visa/resources.conf");
-  files.push_back("/etc/s11visa/resources.conf");
+  files.emplace_back("/etc/s11visa/resources.conf");
   return files;
 }
 

@@ -245,6 +245,7 @@ ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int ter
   std::string data = r.opaque(ask);
   // Bytes that came with an error (a timeout after part of the reply) are kept too.
   if (!r.ok()) return VI_ERROR_IO;
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a reply's bytes, counted by got; no C string
   std::memcpy(buf, data.data(), data.size());
   got = data.size();
   how.end = (reason & vxi11::kReasonEnd) != 0;

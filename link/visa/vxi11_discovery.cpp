@@ -73,7 +73,7 @@ std::vector<std::string> discoverVxi11(std::uint32_t waitMs) {
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(from).sin_addr, host, sizeof host);
     char name[64];
     std::snprintf(name, sizeof name, "TCPIP0::%s::inst0::INSTR", host);
-    found.push_back(name);
+    found.emplace_back(name);
   }
   net::closeSocket(s);
   return found;
