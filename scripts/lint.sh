@@ -25,7 +25,7 @@ for f in "${folders[@]}"; do
 done
 folders=("${folders[@]%/}")
 
-./scripts/install-deps.sh clang-format clang-tidy
+./scripts/install-deps.sh --build --bench clang-format clang-tidy
 
 root_re=$(printf '%s' "$root" | sed 's/[.*^$()+?{}|[]/\\&/g; s/]/\\]/g')
 work=$(mktemp -d)
