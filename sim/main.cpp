@@ -8,6 +8,11 @@
 #include "server/options.h"
 #include "server/server.h"
 
+// What clang-tidy finds may throw here is Result's checked access (std::get's bad_variant_access),
+// and main reads each Result only after the check that rules the throw out. Nothing else in vnasim
+// throws (its std::sto* calls get digits it has checked); a failed allocation ends the program, by
+// design.
+// NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees cannot happen (see above)
 int main(int argc, char** argv) {
   sim::tuneMemory();
   const sim::Result<sim::Options> parsed = sim::parseOptions(argc, argv);

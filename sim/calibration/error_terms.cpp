@@ -21,8 +21,8 @@ ErrorTerms ErrorTerms::ideal() {
   return e;
 }
 
-SMatrix rawReading(const ErrorTerms& e, const SMatrix& s) {
-  const Complex s11 = s[kS11], s21 = s[kS21], s12 = s[kS12], s22 = s[kS22];
+SMatrix rawReading(const ErrorTerms& e, const SMatrix& device) {
+  const Complex s11 = device[kS11], s21 = device[kS21], s12 = device[kS12], s22 = device[kS22];
   const Complex det = s11 * s22 - s21 * s12;
   // Forward: port 1 drives, port 2 ends in the load match; reverse the other way round.
   const Complex eSf = e.sourceMatch[0], eLf = e.loadMatch[0];

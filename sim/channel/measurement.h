@@ -139,6 +139,6 @@ class Measurement {
 // A trace as a data query sends it, from the channel's traces (S11 S21 S12 S22): SDATA as real
 // and imaginary part per point, FDATA in the trace's display format. The values only (no data
 // format).
-DataReply traceData(const ChannelSettings& s, const Trace& trace, const Trace4& traces, bool formatted);
+DataReply traceData(const ChannelSettings& s, const Trace& selected, const Trace4& traces, bool formatted);
 
 }  // namespace sim

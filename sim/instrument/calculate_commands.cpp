@@ -125,7 +125,7 @@ void calculateDataAll(Call& c) {
   if (!formatted) return c.error(formatted.failure());
   std::vector<std::pair<Channel*, std::vector<const Trace*>>> what;
   for (const auto& ch : c.analyser.channels())
-    if (!ch->settings.traces.empty()) what.push_back({ch.get(), allTraces(ch->settings)});
+    if (!ch->settings.traces.empty()) what.emplace_back(ch.get(), allTraces(ch->settings));
   if (what.empty()) return c.error(kSettingsConflict, "no trace");
   replyTraces(c, what, *formatted);
 }

@@ -13,7 +13,7 @@ struct FaultKind {
   // The data query's reply unit; null: the normal one.
   std::optional<std::string> (*data)(const DataReply& d);
   // How a response that carries data leaves; null: at once, whole.
-  void (*send)(std::string message, Conversation& conv, double now);
+  void (*send)(const std::string& message, Conversation& conv, double now);
   // The set-up command rejected, by its name; null: none.
   const char* rejects;
   int rejectCode;
@@ -41,11 +41,11 @@ std::optional<std::string> halfThePoints(const DataReply& d) {
   return encodeUnit(half);
 }
 
-void sendCut(std::string message, Conversation& conv, double now) {
+void sendCut(const std::string& message, Conversation& conv, double now) {
   conv.queue({message.substr(0, message.size() / 2), now, true, false});
 }
 
-void sendTrickle(std::string message, Conversation& conv, double now) {
+void sendTrickle(const std::string& message, Conversation& conv, double now) {
   constexpr size_t kPiece = 64;
   constexpr double kGap = 0.01;
   for (size_t at = 0, i = 0; at < message.size(); at += kPiece, ++i)
@@ -126,7 +126,7 @@ std::optional<std::string> dataUnit(const ActiveFault& f, const DataReply& data)
 }
 
 void deliverResponse(const ActiveFault& f, std::string message, bool carriesData, Conversation& conv, double now) {
-  if (carriesData && f.kind && f.kind->send) return f.kind->send(std::move(message), conv, now);
+  if (carriesData && f.kind && f.kind->send) return f.kind->send(message, conv, now);
   conv.queue({std::move(message), now});
 }
 

@@ -26,7 +26,7 @@ Result<double> numberParam(const Call& c, size_t i, Unit unit) { return parseNum
 Result<double> settingValue(const Call& c, Unit unit, const NumericRange& r) {
   double word;
   if (rangeWord(c.params()[0], r, word)) return word;
-  const Result<double> v = numberParam(c, 0, unit);
+  Result<double> v = numberParam(c, 0, unit);
   if (v && (*v < r.min || *v > r.max)) return Failure{kDataOutOfRange, c.unit.text};
   return v;
 }

@@ -33,7 +33,7 @@ namespace sim {
   X(kQueryUnterminated, -420, "Query UNTERMINATED")
 
 enum ErrorCode : int {
-#define SIM_ERROR_ENUM(name, code, text) name = code,
+#define SIM_ERROR_ENUM(name, code, text) name = (code),
   SIM_SCPI_ERRORS(SIM_ERROR_ENUM)
 #undef SIM_ERROR_ENUM
 };

@@ -53,7 +53,7 @@ std::string roffTerm(const std::string& term) {
     std::string after = end == std::string::npos ? "" : " ";
     if (!word.empty() && word.back() == ',') {
       word.pop_back();
-      after = "," + after;
+      after.insert(0, ",");
     }
     size_t dot = word.find('.');
     if (isPlaceholder(word)) {

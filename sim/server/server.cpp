@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "net.h"
 #include "platform/platform.h"
@@ -40,7 +41,7 @@ std::string summary(const std::string& bytes) {
 
 }  // namespace
 
-Server::Server(Instrument& inst, const Options& options) : inst_(inst), options_(options) {}
+Server::Server(Instrument& inst, Options options) : inst_(inst), options_(std::move(options)) {}
 
 Server::~Server() {
   for (auto& c : conns_) net::closeSocket(c->socket);

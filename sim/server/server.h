@@ -18,7 +18,7 @@ namespace sim {
 
 class Server {
  public:
-  Server(Instrument& inst, const Options& options);
+  Server(Instrument& inst, Options options);
   ~Server();
   // Binds what the options ask for: -200 with the reason when the raw socket or the core channel
   // cannot listen; a portmapper that cannot bind only leaves portmapperProblem() set.

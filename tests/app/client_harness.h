@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "child_process.h"
 #include "loopback_server.h"
@@ -53,7 +54,8 @@ class ScriptedAnalyser {
  public:
   ScriptedAnalyser(std::string errorReply, std::string opcReply, std::string dataReply)
       : server_(
-            [this, errorReply, opcReply, dataReply](Fd fd) {
+            [this, errorReply = std::move(errorReply), opcReply = std::move(opcReply),
+             dataReply = std::move(dataReply)](Fd fd) {
               for (;;) {
                 std::string line = readLine(fd, 15000);
                 if (line.empty()) {

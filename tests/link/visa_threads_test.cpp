@@ -33,8 +33,10 @@ TEST(VisaThreads, SessionsServeSeveralThreadsAtOnce) {
   std::atomic<int> failures{0};
   std::atomic<int> inside{0};
   std::atomic<bool> overlapped{false};
+  constexpr int kThreads = 6;
   std::vector<std::thread> threads;
-  for (int t = 0; t < 6; ++t) {
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       ViSession own = VI_NULL, locker = VI_NULL;
       if (viOpen(rm, rsrc.c_str(), VI_NO_LOCK, 0, &own) != VI_SUCCESS ||
@@ -81,6 +83,7 @@ TEST(VisaThreads, ClosingTheManagerWhileSessionsWorkEndsThemCleanly) {
   std::atomic<bool> stop{false};
   std::atomic<size_t> answered{0};  // sessions answered at least once
   std::vector<std::thread> threads;
+  threads.reserve(sessions.size());
   for (ViSession vi : sessions)
     threads.emplace_back([&, vi] {
       for (bool first = true; !stop; first = false) {

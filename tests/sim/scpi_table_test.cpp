@@ -160,7 +160,7 @@ TEST(ScpiProgram, ALineOfRelativeHeadersHoldsMemoryLinearInItsLength) {
 TEST(ScpiTable, AnErrorEntryIsAtMost255PrintableCharacters) {
   sim::SimConfig config;
   sim::Instrument inst(config);
-  const std::string name = std::string("\x1b]0;title\x07\0\"\"", 14) + std::string(60000, 'x');
+  const std::string name = std::string("\x1b]0;title\x07\0\"\"\0", 14) + std::string(60000, 'x');
   inst.execute("CALC:PAR:SEL '" + name + "'");
   inst.execute(std::string(60000, 'Q') + "\"");
   for (const char* start :

@@ -25,34 +25,34 @@ using std::chrono::seconds;
 
 namespace {
 
-std::string ask(int fd, const std::string& line) {
+std::string ask(Fd fd, const std::string& line) {
   sendBytes(fd, line);
   return readLine(fd, 3000);
 }
 
 TEST(SimServer, ConnectionsShareTheInstrumentButNotTheirFraming) {
   Simulator sim;
-  int a = connectLoopback(sim.port());
-  int b = connectLoopback(sim.port());
+  Fd a = connectLoopback(sim.port());
+  Fd b = connectLoopback(sim.port());
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   sendBytes(a, "SENS:SWE:");  // half a line on a must not mix with b's lines
   sendBytes(b, "SWE:POIN 11\r\n");
   EXPECT_EQ(ask(b, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_EQ(ask(a, "POIN?\n"), "11\n");
-  close(a);
-  close(b);
+  closeFd(a);
+  closeFd(b);
 }
 
 TEST(SimServer, StopsCleanlyOnSigterm) {
   Simulator sim;
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   sim.process().sendSignal(SIGTERM);
   ExitStatus st = sim.process().wait(3000);
   EXPECT_TRUE(st.exited);
   EXPECT_EQ(st.code, 0);
   EXPECT_NE(sim.process().output().find("stopped"), std::string::npos);
-  close(fd);
+  closeFd(fd);
 }
 
 TEST(SimServer, CommandLine) {
@@ -122,13 +122,13 @@ TEST(SimServer, CommandLine) {
 
 TEST(SimServer, VerboseLogNamesCommandsAndReplies) {
   Simulator sim({"-v"});
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   ask(fd, "*IDN?\n");
   // What a client sends never reaches the operator's terminal raw, nor whole when it is long.
   sendBytes(fd, "*ESE?\x1b]0;owned\x07\x1b[2J\r\n");
   sendBytes(fd, "*CLS " + std::string(60000, 'y') + "\n");
   ask(fd, "*OPC?\n");
-  close(fd);
+  closeFd(fd);
   const std::string log = sim.stopAndTakeLog();
   EXPECT_NE(log.find("< *IDN?"), std::string::npos) << log;
   EXPECT_NE(log.find("> Simulated,VNASIM"), std::string::npos);
@@ -188,41 +188,41 @@ TEST(SimServer, SurvivesAbusiveClientsWithBoundedMemory) {
   };
   // Garbage, binary and half lines, then gone.
   for (int i = 0; i < 40; ++i) {
-    int fd = connectLoopback(sim.port());
+    Fd fd = connectLoopback(sim.port());
     ASSERT_GE(fd, 0);
     std::string junk;
     for (int k = 0; k < 4096; ++k) junk += next();
     sendBytes(fd, junk + "SENS:FREQ:STA");
-    close(fd);
+    closeFd(fd);
   }
   // Lines far longer than any command, never ended.
   const std::string block(64 * 1024, 'A');
   for (int i = 0; i < 4; ++i) {
-    int fd = connectLoopback(sim.port());
+    Fd fd = connectLoopback(sim.port());
     for (int k = 0; k < 32; ++k) sendBytes(fd, block);  // 2 MiB without a line feed
-    close(fd);
+    closeFd(fd);
   }
   // Data queries whose replies are never read.
   for (int i = 0; i < 3; ++i) {
-    int fd = connectLoopback(sim.port());
+    Fd fd = connectLoopback(sim.port());
     sendBytes(fd, "SWE:POIN 100001;:CALC:PAR:SEL \"Trc1\";:FORM REAL,64\n");
     std::string many;
     for (int k = 0; k < 500; ++k) many += "CALC:DATA? SDATA\n";
     sendBytes(fd, many);
     ASSERT_TRUE(waitUntil(
         "vnasim to answer", [fd] { return net::waitFor(fd, false, 0) > 0; }, seconds(10)));
-    close(fd);
+    closeFd(fd);
   }
   EXPECT_TRUE(waitUntil(
       "vnasim to close its ends of the closed connections", [&] { return connectionsOpenAtTheServer(sim.port()) == 0; },
       seconds(10)));
 
   // Still serving, and holding no more than a few queued replies' worth of memory.
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   ASSERT_GE(fd, 0);
   EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_EQ(ask(fd, "*CLS;*RST;:SWE:POIN?\n"), "201\n");
-  close(fd);
+  closeFd(fd);
   const long after = residentKiB(sim.process().pid());
   EXPECT_LT(after - before, 64 * 1024) << "before " << before << " KiB, after " << after << " KiB";
   std::printf("vnasim grew by %ld KiB\n", after - before);
@@ -230,11 +230,11 @@ TEST(SimServer, SurvivesAbusiveClientsWithBoundedMemory) {
 
 TEST(SimServer, RefusesOverlongLinesWithAnError) {
   Simulator sim;
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   sendBytes(fd, std::string(100 * 1024, 'x') + "\n");
   EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-363,\"Input buffer overrun;line longer than 65536 bytes\"\n");
   EXPECT_EQ(ask(fd, "\n*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");  // an empty line, then a query
-  close(fd);
+  closeFd(fd);
 }
 
 }  // namespace
@@ -247,8 +247,8 @@ long long msSince(std::chrono::steady_clock::time_point t0) {
 
 TEST(SimServer, APendingCompletionQueryAnswersWhenTheSweepEndsOrIsAborted) {
   Simulator sim;
-  int a = connectLoopback(sim.port());
-  int b = connectLoopback(sim.port());
+  Fd a = connectLoopback(sim.port());
+  Fd b = connectLoopback(sim.port());
   // 101 points at 10 Hz: a sweep of about 10 s. The waiting client sends nothing more.
   sendBytes(a, "*RST;:INIT:CONT OFF;:SWE:POIN 101;:BAND 10;:INIT;*OPC?\n");
   ASSERT_TRUE(
@@ -262,27 +262,27 @@ TEST(SimServer, APendingCompletionQueryAnswersWhenTheSweepEndsOrIsAborted) {
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(readLine(a, 5000), "1\n");
   EXPECT_GE(msSince(t0), 1000);
-  close(a);
-  close(b);
+  closeFd(a);
+  closeFd(b);
 }
 
 TEST(SimServer, ATriggerFromAnotherConnectionAnswersTheWaitingCompletionQuery) {
   Simulator sim;
-  int a = connectLoopback(sim.port());
-  int b = connectLoopback(sim.port());
+  Fd a = connectLoopback(sim.port());
+  Fd b = connectLoopback(sim.port());
   sendBytes(a, "*RST;:INIT:CONT OFF;:TRIG:SOUR BUS;:SWE:POIN 11;:INIT;*OPC?\n");
   EXPECT_EQ(readLine(a, 300), "");  // armed, waiting for the trigger
   EXPECT_EQ(ask(b, "STAT:OPER:COND?\n"), "32\n");
   sendBytes(b, "*TRG\n");
   EXPECT_EQ(readLine(a, 5000), "1\n");
   EXPECT_EQ(ask(b, "STAT:OPER:COND?;EVEN?;:SYST:ERR?\n"), "0;40;0,\"No error\"\n");
-  close(a);
-  close(b);
+  closeFd(a);
+  closeFd(b);
 }
 
 TEST(SimServer, CommandsBeyondWhatIsQueuedAreHeldBackNotDropped) {
   Simulator sim;
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   constexpr int kLines = 5000;
   // Sent all at once by one thread while the replies are read by another: the simulator stops
   // reading while its queue is full, and TCP holds the writer back.
@@ -297,18 +297,18 @@ TEST(SimServer, CommandsBeyondWhatIsQueuedAreHeldBackNotDropped) {
   writer.join();
   EXPECT_EQ(answered, kLines);
   EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "0,\"No error\"\n");
-  close(fd);
+  closeFd(fd);
 }
 
 TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
   Simulator sim;
   const long before = residentKiB(sim.process().pid());
-  int healthy = connectLoopback(sim.port());
+  Fd healthy = connectLoopback(sim.port());
   ASSERT_EQ(ask(healthy, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
-  std::vector<int> greedy;
+  std::vector<Fd> greedy;
   std::thread abuse([&] {
     for (int i = 0; i < 100; ++i) {
-      int fd = connectLoopback(sim.port());
+      Fd fd = connectLoopback(sim.port());
       // 100,001 points: 1.6 MB a reply, three replies each, never read.
       sendBytes(fd,
                 "SWE:POIN 100001;:FORM REAL,64;:CALC:PAR:SEL 'Trc1'\n"
@@ -327,7 +327,7 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
   }
   abuse.join();
   ASSERT_EQ(greedy.size(), 100u);
-  for (int fd : greedy) ASSERT_GE(fd, 0);
+  for (Fd fd : greedy) ASSERT_GE(fd, 0);
   EXPECT_TRUE(waitUntil("vnasim to take in every greedy client's queries",
                         [&] { return unacceptedConnections(sim.port()) == 0 && unreadBytes(sim.port()) == 0; }));
   const long grown = residentKiB(sim.process().pid()) - before;
@@ -336,9 +336,9 @@ TEST(SimServer, AHundredClientsThatNeverReadNeitherGrowItNorSlowAHealthyOne) {
   // A hang check; the figure is printed above. Emulated, one 100001-point sweep measured and
   // corrected alone takes about a second (arm64) or two (s390x) of the healthy client's wait.
   EXPECT_LT(worstMs, runsEmulated("vnasim") ? 10000 : 2000);
-  for (int fd : greedy) close(fd);
+  for (Fd fd : greedy) closeFd(fd);
   EXPECT_EQ(ask(healthy, "*RST;:SWE:POIN?\n"), "201\n");
-  close(healthy);
+  closeFd(healthy);
 }
 
 long cpuTicks(pid_t pid) {
@@ -362,17 +362,19 @@ TEST(SimServer, OutOfDescriptorsItWaitsInsteadOfSpinning) {
   const std::string marker = "listening on 127.0.0.1:";
   ASSERT_NE(sim.output().find(marker), std::string::npos) << sim.output() << sim.errors();
   const int port = std::stoi(sim.output().substr(sim.output().find(marker) + marker.size()));
-  std::vector<int> fds;
-  for (int i = 0; i < 24; ++i) fds.push_back(connectLoopback(port));  // more than it may open
+  constexpr int kClients = 24;  // more than it may open
+  std::vector<Fd> fds;
+  fds.reserve(kClients);
+  for (int i = 0; i < kClients; ++i) fds.push_back(connectLoopback(port));
   ASSERT_TRUE(sim.waitFor("cannot accept", 5000, Process::Stream::Errors)) << sim.errors();
   const long ticks = cpuTicks(sim.pid());
   std::this_thread::sleep_for(seconds(1));  // a sleep: the time over which it must stay idle
   const long used = cpuTicks(sim.pid()) - ticks;
   EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "vnasim used " << used << " ticks in one second";
-  for (int fd : fds) close(fd);
-  int fd = connectLoopback(port);
+  for (Fd fd : fds) closeFd(fd);
+  Fd fd = connectLoopback(port);
   EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");  // accepting again
-  close(fd);
+  closeFd(fd);
   sim.sendSignal(SIGTERM);
   EXPECT_EQ(sim.wait(5000).code, 0);
 }
@@ -387,12 +389,12 @@ namespace {
 TEST(SimAbuse, ALineOfManyLargeQueriesIsRefusedPastTheBudgetAndOthersAreServed) {
   Simulator sim;
   const long before = residentKiB(sim.process().pid());
-  int greedy = connectLoopback(sim.port());
+  Fd greedy = connectLoopback(sim.port());
   sendBytes(greedy, "SENS:SWE:POIN 36000;:FORM ASC\n");
   std::string line = "SENS:FREQ:DATA?";
   while (line.size() < 65000) line += ";DATA?";
   sendBytes(greedy, line + "\n");  // about 10,800 replies of 600 kB: far past the budget
-  int healthy = connectLoopback(sim.port());
+  Fd healthy = connectLoopback(sim.port());
   EXPECT_EQ(ask(healthy, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   // The greedy line's response is cut at the budget: refused units leave errors, not replies.
   std::string got;
@@ -406,13 +408,13 @@ TEST(SimAbuse, ALineOfManyLargeQueriesIsRefusedPastTheBudgetAndOthersAreServed) 
   EXPECT_GT(got.size(), 8u * 1024 * 1024);
   EXPECT_LT(grown, 128 * 1024);  // the fault grew it by gigabytes
   EXPECT_EQ(ask(greedy, "SYST:ERR?\n").substr(0, 20), "-225,\"Out of memory;");
-  close(greedy);
-  close(healthy);
+  closeFd(greedy);
+  closeFd(healthy);
 }
 
 TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
   Simulator sim;
-  std::vector<int> greedy;
+  std::vector<Fd> greedy;
   for (int i = 0; i < 3; ++i) {
     greedy.push_back(connectLoopback(sim.port()));
     // 16 MB of ASCII stimulus values each, never read: the output budget fills.
@@ -421,7 +423,7 @@ TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
   }
   // A sleep: vnasim does not say when its output budget is full; this gives it the time to fill.
   std::this_thread::sleep_for(milliseconds(500));
-  int asker = connectLoopback(sim.port());
+  Fd asker = connectLoopback(sim.port());
   sendBytes(asker, "SENS:FREQ:DATA?\n");
   // Served when the budget frees, or refused with an error the asker can read: never silence.
   const std::string first = readSome(asker, 5000);
@@ -430,18 +432,18 @@ TEST(SimAbuse, ClientsThatNeverReadCannotSilenceAnotherClientsLargeQuery) {
   } else {
     EXPECT_TRUE(first[0] >= '0' && first[0] <= '9') << first.substr(0, 40);
   }
-  for (int fd : greedy) close(fd);
-  close(asker);
+  for (Fd fd : greedy) closeFd(fd);
+  closeFd(asker);
 }
 
 TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
   Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
   const int corePort = sim.corePort();
   ASSERT_GT(corePort, 0) << sim.process().output();
-  int worker = connectLoopback(sim.port());  // a client at work, quiet for the moment
+  Fd worker = connectLoopback(sim.port());  // a client at work, quiet for the moment
   EXPECT_EQ(ask(worker, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   // Idle raw connections, half-sent lines and idle VXI-11 connections fill every slot.
-  std::vector<int> held;
+  std::vector<Fd> held;
   for (int i = 0; i < 256; ++i) {
     held.push_back(connectLoopback(i % 3 == 2 ? corePort : sim.port()));
     ASSERT_GE(held.back(), 0);
@@ -451,20 +453,20 @@ TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
   ASSERT_TRUE(waitUntil("vnasim to accept every connection", [&] {
     return unacceptedConnections(sim.port()) == 0 && unacceptedConnections(corePort) == 0;
   }));
-  int newcomer = connectLoopback(sim.port());
+  Fd newcomer = connectLoopback(sim.port());
   EXPECT_EQ(ask(newcomer, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_TRUE(closedUnanswered(held[0], 3000));  // closed to make room
   EXPECT_FALSE(closedUnanswered(held[255], 100));
   EXPECT_EQ(ask(worker, "*OPC?\n"), "1\n");  // a flood of sockets does not push out a client
-  close(worker);
-  close(newcomer);
-  for (int fd : held) close(fd);
+  closeFd(worker);
+  closeFd(newcomer);
+  for (Fd fd : held) closeFd(fd);
 }
 
 TEST(SimAbuse, EveryAcceptedConnectionHasTcpKeepalive) {
   if (system("command -v ss >/dev/null 2>&1") != 0) GTEST_SKIP() << "ss (Debian's iproute2) is not installed";
   Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
-  int fd = connectLoopback(sim.port());
+  Fd fd = connectLoopback(sim.port());
   EXPECT_EQ(ask(fd, "*IDN?\n"), "Simulated,VNASIM,000001,1.0\n");
   // The accepted end: its local port is vnasim's. ss shows its keepalive timer.
   const std::string command = "ss -Htno state established '( sport = :" + std::to_string(sim.port()) + " )'";
@@ -474,7 +476,7 @@ TEST(SimAbuse, EveryAcceptedConnectionHasTcpKeepalive) {
   while (p && fgets(buf, sizeof buf, p)) shown += buf;
   if (p) pclose(p);
   EXPECT_NE(shown.find("timer:(keepalive,"), std::string::npos) << shown;
-  close(fd);
+  closeFd(fd);
 }
 
 }  // namespace

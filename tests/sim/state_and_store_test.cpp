@@ -257,12 +257,13 @@ TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
   for (const char* ok : {"a", "trace 1.s2p", "cal-2026_12.sta", "a.b.c", "Ünïcode.txt", "comma,name", "CONSOLE"})
     EXPECT_TRUE(sim::checkFileName(ok)) << ok;
   EXPECT_TRUE(sim::checkFileName(longest));
-  for (std::string bad : {std::string(""),        longest + "a",       std::string("../a"),      std::string("a/b"),
-                          std::string("a\\b"),    std::string("C:a"),  std::string("a:stream"),  std::string(".."),
-                          std::string("a..b"),    std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"),
-                          std::string(".hidden"), std::string("CON"),  std::string("nul.txt"),   std::string("com1"),
-                          std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
-                          std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
+  for (const std::string& bad :
+       {std::string(""),        longest + "a",       std::string("../a"),      std::string("a/b"),
+        std::string("a\\b"),    std::string("C:a"),  std::string("a:stream"),  std::string(".."),
+        std::string("a..b"),    std::string("x\ny"), std::string("nul\0x", 5), std::string("a\x7f"),
+        std::string(".hidden"), std::string("CON"),  std::string("nul.txt"),   std::string("com1"),
+        std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
+        std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
     EXPECT_FALSE(sim::checkFileName(bad)) << bad;
 }
 

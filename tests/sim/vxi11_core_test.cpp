@@ -30,7 +30,7 @@ std::string xdr(Words... words) {
   return w.take();
 }
 
-std::string withOpaque(std::string head, const std::string& bytes) {
+std::string withOpaque(const std::string& head, const std::string& bytes) {
   rpc::XdrWriter w;
   w.opaque(bytes);
   return head + w.take();

@@ -63,6 +63,7 @@ std::vector<std::string> statedEnvironment(bool onATerminal) {
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   std::vector<char*> p;
+  p.reserve(strings.size() + 1);  // and the terminating null
   for (std::string& s : strings) p.push_back(s.data());
   p.push_back(nullptr);
   return p;

@@ -13,7 +13,7 @@ Simulator::Simulator(std::vector<std::string> args, int port) {
   // fixed ports would be contended.
   bool vxi11 = false;
   for (const std::string& a : args) vxi11 = vxi11 || a.rfind("--vxi11", 0) == 0 || a.rfind("--portmapper", 0) == 0;
-  if (!vxi11) args.push_back("--no-vxi11");
+  if (!vxi11) args.emplace_back("--no-vxi11");
   proc_ = std::make_unique<Process>(binaryPath("vnasim"), args, Process::Terminal::None);
   const std::string marker = "listening on 127.0.0.1:";
   if (!proc_->waitFor("\n", 5000) || proc_->output().find(marker) == std::string::npos)
