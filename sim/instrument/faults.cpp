@@ -1,6 +1,7 @@
 #include "instrument/faults.h"
 
 #include <limits>
+#include <utility>
 
 namespace sim {
 
