@@ -1,30 +1,18 @@
 #include "analyser/state_file.h"
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
-#include <span>
-#include <vector>
+#include <string>
+#include <utility>
 
+#include "analyser/state_file_tokens.h"
 #include "channel/trace_formats.h"
 
 namespace sim {
 namespace {
 
-// ---- enums ---------------------------------------------------------------------------------------
-
-// An enum in a state file: the word each value is written as, and every value in the order the
-// enum had when files held numbers (versions 1 and 2), which is how such a file's number is read.
-// That order is frozen: a value added later goes at the end, so that an old file keeps its
-// meaning whatever the enum's own order becomes.
-template <typename E>
-struct EnumWords {
-  const char* (*word)(E);
-  std::span<const E> byOldNumber;
-};
+// The words enums are written as, and the order older files numbered them in.
 
 const char* dataFormatWord(DataFormat f) {
   switch (f) {
@@ -51,155 +39,18 @@ constexpr EnumWords<CalMethod> kCalMethodWords{calMethodName, kCalMethods};
 constexpr EnumWords<SParameter> kSParameterWords{sParameterName, kSParameters};
 constexpr EnumWords<DisplayFormat> kDisplayFormatWords{formatShortName, kDisplayFormats};
 
-// ---- writing -------------------------------------------------------------------------------------
-
-class Writer {
- public:
-  Writer& tag(const char* t) {
-    if (!text_.empty()) text_ += '\n';
-    text_ += t;
-    return *this;
-  }
-  Writer& num(double v) {
-    char buffer[40];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return put(std::string(buffer, r.ptr));
-  }
-  Writer& whole(long long v) { return put(std::to_string(v)); }
-  Writer& flag(bool v) { return put(v ? "1" : "0"); }
-  template <typename E>
-  Writer& word(const EnumWords<E>& words, E v) {
-    return put(words.word(v));
-  }
-  // Strings in quotes, every byte but letters, digits and "-_." as %XX, so that no token has a
-  // space in it.
-  Writer& str(const std::string& s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "\"";
-    for (unsigned char c : s) {
-      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') out += static_cast<char>(c);
-      else out += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return put(out + "\"");
-  }
-  std::string take() { return std::move(text_) + "\n"; }
-
- private:
-  Writer& put(const std::string& token) {
-    text_ += ' ';
-    text_ += token;
-    return *this;
-  }
-  std::string text_;
-};
-
 // ---- reading -------------------------------------------------------------------------------------
-
-// The tokens of one line, taken in order; each take checks what it reads. The first thing found
-// wrong is kept, and every take after it gives a harmless value (the least in range), so that a
-// record is read through and checked once.
-class Fields {
- public:
-  explicit Fields(std::string_view line) {
-    size_t i = 0;
-    while (i < line.size() && ok()) {
-      const size_t space = line.find(' ', i);
-      const size_t end = space == std::string_view::npos ? line.size() : space;
-      if (end == i) {
-        fail("two spaces in a row");
-        break;
-      }
-      tokens_.push_back(line.substr(i, end - i));
-      i = end + 1;
-      if (space != std::string_view::npos && i == line.size()) fail("a space at the end of the line");
-    }
-  }
-  std::string_view tag() { return next("a record"); }
-  double num(double min, double max) {
-    std::string_view t = next("a number");
-    double v = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v))
-      fail("not a number: " + std::string(t));
-    else if (v < min || v > max) fail("out of range: " + std::string(t));
-    return ok() ? v : min;
-  }
-  int whole(int min, int max) {
-    std::string_view t = next("a whole number");
-    int v = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc{} || r.ptr != t.data() + t.size()) fail("not a whole number: " + std::string(t));
-    else if (v < min || v > max) fail("out of range: " + std::string(t));
-    return ok() ? v : min;
-  }
-  bool flag() { return whole(0, 1) == 1; }
-  // An enum: its word, or in an older file its number.
-  template <typename E>
-  E word(const EnumWords<E>& words) {
-    std::string_view t = next("a word");
-    int n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (r.ec == std::errc{} && r.ptr == t.data() + t.size()) {
-      if (n >= 0 && static_cast<size_t>(n) < words.byOldNumber.size()) return words.byOldNumber[static_cast<size_t>(n)];
-      fail("out of range: " + std::string(t));
-    } else {
-      for (E v : words.byOldNumber)
-        if (t == words.word(v)) return v;
-      fail("unknown word: " + std::string(t));
-    }
-    return words.byOldNumber.front();
-  }
-  std::string str(size_t maxBytes) {
-    std::string_view t = next("a string");
-    if (t.size() < 2 || t.front() != '"' || t.back() != '"') fail("not a string: " + std::string(t));
-    std::string out;
-    for (size_t i = 1; ok() && i + 1 < t.size(); ++i) {
-      if (t[i] != '%') {
-        out += t[i];
-        continue;
-      }
-      if (i + 3 >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[i + 1])) ||
-          !std::isxdigit(static_cast<unsigned char>(t[i + 2]))) {
-        fail("a bad escape in " + std::string(t));
-        break;
-      }
-      out += static_cast<char>(std::stoi(std::string(t.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    }
-    if (out.size() > maxBytes) fail("a string too long");
-    return ok() ? out : std::string();
-  }
-  void end() {
-    if (next_ != tokens_.size()) fail("more values than the record has");
-  }
-  // Something the record holds is wrong; the first thing said stands.
-  void fail(std::string what) {
-    if (ok()) status_ = Failure{kMassStorageError, std::move(what)};
-  }
-  bool ok() const { return status_.ok(); }
-  const std::string& failure() const { return status_.failure().detail; }
-
- private:
-  std::string_view next(const char* what) {
-    if (next_ < tokens_.size()) return tokens_[next_++];
-    fail(std::string("missing ") + what);
-    return {};
-  }
-  std::vector<std::string_view> tokens_;
-  size_t next_ = 0;
-  Result<> status_;
-};
 
 constexpr size_t kMaxNameBytes = 64;
 constexpr double kLargest = 1e300;  // a finite value of no particular bound
 
-std::string traceName(Fields& f) {
+std::string traceName(StateFields& f) {
   std::string name = f.str(kMaxNameBytes);
   if (name.empty()) f.fail("an empty trace name");
   return name;
 }
 
-void readChannel(Fields& f, ChannelSettings& s) {
+void readChannel(StateFields& f, ChannelSettings& s) {
   s.number = f.whole(1, kMaxChannels);
   s.name = f.str(kMaxNameBytes);
   if (s.name.empty()) f.fail("an empty channel name");
@@ -219,7 +70,7 @@ void readChannel(Fields& f, ChannelSettings& s) {
   s.selected = f.str(kMaxNameBytes);
 }
 
-void readMarker(Fields& f, Trace& t) {
+void readMarker(StateFields& f, Trace& t) {
   Marker& m = t.markers[static_cast<size_t>(f.whole(1, kMarkersPerTrace) - 1)];
   m.on = f.flag();
   m.placed = f.flag();
@@ -231,7 +82,7 @@ void readMarker(Fields& f, Trace& t) {
 
 // "calibration <method> <port> <start> <stop> <points> <log>": the terms follow, one "calpoint"
 // record per point.
-Calibration readCalibrationHeader(Fields& f) {
+Calibration readCalibrationHeader(StateFields& f) {
   Calibration c;
   c.method = f.word(kCalMethodWords);
   c.port = f.whole(1, 2);
@@ -242,7 +93,7 @@ Calibration readCalibrationHeader(Fields& f) {
   return c;
 }
 
-void readCalibrationPoint(Fields& f, Calibration& c) {
+void readCalibrationPoint(StateFields& f, Calibration& c) {
   if (c.terms.size() >= static_cast<size_t>(c.stimulus.points))
     return f.fail("more calibration points than the stimulus");
   ErrorTerms e;
@@ -308,7 +159,7 @@ Result<AnalyserState> parse(std::string_view text) {
     std::string_view line = text.substr(i, lf - i);
     i = lf + 1;
     if (ended) return bad("a line after the end");
-    Fields f(line);
+    StateFields f(line);
     const std::string_view tag = f.tag();
     if (!f.ok()) return bad(f.failure());
     if (tag != "calpoint") finishCalibration();
@@ -377,7 +228,7 @@ Result<AnalyserState> parse(std::string_view text) {
 }  // namespace
 
 std::string writeStateFile(const AnalyserState& state) {
-  Writer w;
+  StateWriter w;
   w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
   const GlobalSettings& g = state.global;
   w.tag("global").word(kDataFormatWords, g.format).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
