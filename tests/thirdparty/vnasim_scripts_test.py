@@ -163,6 +163,31 @@ class WholeScripts(unittest.TestCase):
         self.assertEqual([vna.query(q) for q in queries], before)
         self.assert_no_errors(vna)
 
+    def test_a_state_file_an_older_vnasim_left_in_the_store_still_loads(self):
+        # Version 2 numbered its enums: REAL,32, trigger BUS, trace S21 in SMITh chart format.
+        numbered = ('VNASIM-STATE 2\n'
+                    'global 1 0 1 1 1 1 1\n'
+                    'channel 1 "Ch1" 1e+09 3e+09 11 1000 -7 0 0 1 1 0 0 16 1 "Thru"\n'
+                    'correction 1\n'
+                    'trace "Thru" 1 7\n'
+                    'window 1 1\n'
+                    'wtrace 1 "Thru"\n'
+                    'end\n')
+        with tempfile.TemporaryDirectory() as store:
+            with open(os.path.join(store, "old.sta"), "w") as f:
+                f.write(numbered)
+            vna = self.run_vnasim("--storage", store)
+            vna.write("MMEM:LOAD:STAT 1,'old.sta'")
+            self.assertEqual([vna.query(q) for q in ["CALC:PAR:CAT?", "CALC:FORM?", "TRIG:SOUR?", "FORM?",
+                                                     "SENS:SWE:POIN?", "SOUR:POW?", "INIT:CONT?"]],
+                             ['"Thru,S21"', "SMIT", "BUS", "REAL,32", "11", "-7", "0"])
+            # Saved again, the file names what it holds.
+            vna.write("MMEM:STOR:STAT 1,'new.sta'")
+            saved = vna.query_binary_values("MMEM:DATA? 'new.sta'", datatype="B", container=bytes).decode()
+            self.assertIn('\ntrace "Thru" S21 SMIT\n', saved)
+            self.assertTrue(saved.startswith("VNASIM-STATE 3\nglobal REAL32 "), saved[:40])
+            self.assert_no_errors(vna)
+
     def test_lxi_tools_set_up_channels_and_files_that_outlast_each_connection(self):
         sim = common.Vnasim("--sweep-time-scale", "0")
         self.addCleanup(sim.stop)
