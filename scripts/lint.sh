@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-all_folders=(app link sim tests bench examples)
+all_folders=(app common link sim tests bench examples)
 folders=("$@")
 [ ${#folders[@]} -gt 0 ] || folders=("${all_folders[@]}")
 for f in "${folders[@]}"; do

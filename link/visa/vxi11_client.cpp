@@ -5,6 +5,7 @@
 
 #include "rpc/rpc_message.h"
 #include "rpc/vxi11_protocol.h"
+#include "rpc/vxi11_structures.h"
 #include "rpc/xdr.h"
 #include "socket_transport.h"
 
@@ -90,10 +91,11 @@ ViStatus coreCall(Vxi11Link& link, std::uint32_t procedure, std::string_view arg
   return call(link, vxi11::kCoreProgram, vxi11::kVxi11Version, procedure, args, deadline, deviceTimesOut, results);
 }
 
-// The results that start with a Device_ErrorCode.
-ViStatus errorOf(rpc::XdrReader& r) {
-  std::int32_t error = r.i32();
-  return r.ok() ? deviceError(error) : VI_ERROR_IO;
+// The results of a call that returns a Device_Error alone.
+ViStatus errorOf(const std::string& results) {
+  vxi11::DeviceError e;
+  rpc::XdrReader r(results);
+  return vxi11::decode(r, e) ? deviceError(e.error) : VI_ERROR_IO;
 }
 
 ViStatus lookUpCorePort(const Resource& rsrc, const Deadline& deadline, std::uint16_t& port) {
@@ -123,33 +125,23 @@ void closeLink(Vxi11Link& link) {
   link.replies.reset();
 }
 
-// Lid, flags, lock timeout, I/O timeout: the arguments of readstb, trigger and clear.
+// The arguments of readstb, trigger and clear.
 std::string genericArgs(const Vxi11Link& link, const Deadline& deadline) {
-  rpc::XdrWriter w;
-  w.i32(link.lid);
-  w.u32(0);
-  w.u32(0);
-  w.u32(remaining(deadline));
-  return w.take();
+  return vxi11::encoded(vxi11::DeviceGenericParms{.lid = link.lid, .ioTimeoutMs = remaining(deadline)});
 }
 
 ViStatus genericCall(Vxi11Link& link, std::uint32_t procedure, const Deadline& deadline) {
   std::string results;
   ViStatus st = coreCall(link, procedure, genericArgs(link, deadline), deadline, true, results);
   if (st != VI_SUCCESS) return st;
-  rpc::XdrReader r(results);
-  return errorOf(r);
+  return errorOf(results);
 }
 
 }  // namespace
 
 std::string coreGetPortArgs() {
-  rpc::XdrWriter w;
-  w.u32(vxi11::kCoreProgram);
-  w.u32(vxi11::kVxi11Version);
-  w.u32(vxi11::kProtocolTcp);
-  w.u32(0);
-  return w.take();
+  return vxi11::encoded(vxi11::PortMapping{
+      .program = vxi11::kCoreProgram, .version = vxi11::kVxi11Version, .protocol = vxi11::kProtocolTcp});
 }
 
 ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTimeoutMs, const Deadline& deadline,
@@ -166,21 +158,17 @@ ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTime
     closeLink(link);
     return st;
   }
-  rpc::XdrWriter w;
-  w.i32(nextClientId++);
-  w.boolean(lockDevice);
-  w.u32(lockTimeoutMs);
-  w.opaque(rsrc.device);
+  const vxi11::CreateLinkParms parms{
+      .clientId = nextClientId++, .lockDevice = lockDevice, .lockTimeoutMs = lockTimeoutMs, .device = rsrc.device};
   std::string results;
-  st = coreCall(link, vxi11::kCreateLink, w.take(), deadline, lockDevice, results);
+  st = coreCall(link, vxi11::kCreateLink, vxi11::encoded(parms), deadline, lockDevice, results);
   if (st == VI_SUCCESS) {
+    vxi11::CreateLinkResp resp;
     rpc::XdrReader r(results);
-    st = errorOf(r);
-    link.lid = r.i32();
-    std::uint32_t abortPort = r.u32();
-    link.maxRecvSize = r.u32();
-    if (st == VI_SUCCESS && (!r.ok() || abortPort > 65535)) st = VI_ERROR_IO;
-    link.abortPort = static_cast<std::uint16_t>(abortPort);
+    st = vxi11::decode(r, resp) ? deviceError(resp.error) : VI_ERROR_IO;
+    link.lid = resp.lid;
+    link.maxRecvSize = resp.maxRecvSize;
+    link.abortPort = resp.abortPort;
     // A device that takes no bytes at all could never be written to.
     if (link.maxRecvSize == 0) link.maxRecvSize = 1024;
   }
@@ -190,10 +178,9 @@ ViStatus vxi11Open(const Resource& rsrc, bool lockDevice, std::uint32_t lockTime
 
 void vxi11Close(Vxi11Link& link) {
   if (link.core == net::kNoSocket) return;
-  rpc::XdrWriter w;
-  w.i32(link.lid);
   std::string results;
-  coreCall(link, vxi11::kDestroyLink, w.take(), Deadline::after(kDestroyWaitMs), false, results);
+  coreCall(link, vxi11::kDestroyLink, vxi11::encoded(vxi11::DeviceLink{link.lid}), Deadline::after(kDestroyWaitMs),
+           false, results);
   closeLink(link);
 }
 
@@ -203,19 +190,19 @@ ViStatus vxi11Write(Vxi11Link& link, const unsigned char* data, std::size_t len,
   do {
     const std::size_t piece = len - sent < link.maxRecvSize ? len - sent : link.maxRecvSize;
     const bool last = sent + piece == len;
-    rpc::XdrWriter w;
-    w.i32(link.lid);
-    w.u32(remaining(deadline));
-    w.u32(0);
-    w.u32(last && end ? vxi11::kFlagEnd : 0);
-    w.opaque(std::string_view(reinterpret_cast<const char*>(data) + sent, piece));
+    const vxi11::DeviceWriteParms parms{.lid = link.lid,
+                                        .ioTimeoutMs = remaining(deadline),
+                                        .flags = last && end ? vxi11::kFlagEnd : 0,
+                                        .data = std::string(reinterpret_cast<const char*>(data) + sent, piece)};
     std::string results;
-    ViStatus st = coreCall(link, vxi11::kDeviceWrite, w.take(), deadline, true, results);
+    ViStatus st = coreCall(link, vxi11::kDeviceWrite, vxi11::encoded(parms), deadline, true, results);
     if (st != VI_SUCCESS) return st;
+    vxi11::DeviceWriteResp resp;
     rpc::XdrReader r(results);
-    st = errorOf(r);
-    std::uint32_t took = r.u32();
-    const bool sane = r.ok() && took <= piece;
+    const bool decoded = vxi11::decode(r, resp);
+    st = decoded ? deviceError(resp.error) : VI_ERROR_IO;
+    const std::uint32_t took = resp.size;
+    const bool sane = decoded && took <= piece;
     if (sane) sent += took;  // what the device took, also when it failed after taking part
     if (st != VI_SUCCESS) return st;
     if (!sane) return VI_ERROR_IO;
@@ -229,22 +216,21 @@ ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int ter
   got = 0;
   how = ReadEnd{};
   const std::uint32_t ask = len < kMaxReadPiece ? static_cast<std::uint32_t>(len) : kMaxReadPiece;
-  rpc::XdrWriter w;
-  w.i32(link.lid);
-  w.u32(ask);
-  w.u32(remaining(deadline));
-  w.u32(0);
-  w.u32(termChar >= 0 ? vxi11::kFlagTermCharSet : 0);
-  w.i32(termChar >= 0 ? termChar : 0);
+  const vxi11::DeviceReadParms parms{.lid = link.lid,
+                                     .requestSize = ask,
+                                     .ioTimeoutMs = remaining(deadline),
+                                     .flags = termChar >= 0 ? vxi11::kFlagTermCharSet : 0,
+                                     .termChar = static_cast<std::uint8_t>(termChar >= 0 ? termChar : 0)};
   std::string results;
-  ViStatus st = coreCall(link, vxi11::kDeviceRead, w.take(), deadline, true, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceRead, vxi11::encoded(parms), deadline, true, results);
   if (st != VI_SUCCESS) return st;
+  vxi11::DeviceReadResp resp;
   rpc::XdrReader r(results);
-  st = errorOf(r);
-  std::int32_t reason = r.i32();
-  std::string data = r.opaque(ask);
+  if (!vxi11::decode(r, resp, ask)) return VI_ERROR_IO;
+  st = deviceError(resp.error);
+  const std::int32_t reason = resp.reason;
+  const std::string& data = resp.data;
   // Bytes that came with an error (a timeout after part of the reply) are kept too.
-  if (!r.ok()) return VI_ERROR_IO;
   // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a reply's bytes, counted by got; no C string
   std::memcpy(buf, data.data(), data.size());
   got = data.size();
@@ -257,12 +243,11 @@ ViStatus vxi11ReadStb(Vxi11Link& link, const Deadline& deadline, std::uint8_t& s
   std::string results;
   ViStatus st = coreCall(link, vxi11::kDeviceReadStb, genericArgs(link, deadline), deadline, true, results);
   if (st != VI_SUCCESS) return st;
+  vxi11::DeviceReadStbResp resp;
   rpc::XdrReader r(results);
-  st = errorOf(r);
-  std::uint32_t value = r.u32();
-  if (st == VI_SUCCESS && !r.ok()) return VI_ERROR_IO;
-  stb = static_cast<std::uint8_t>(value);
-  return st;
+  if (!vxi11::decode(r, resp)) return VI_ERROR_IO;
+  stb = resp.stb;
+  return deviceError(resp.error);
 }
 
 ViStatus vxi11Trigger(Vxi11Link& link, const Deadline& deadline) {
@@ -274,25 +259,20 @@ ViStatus vxi11Clear(Vxi11Link& link, const Deadline& deadline) {
 }
 
 ViStatus vxi11Lock(Vxi11Link& link, bool wait, const Deadline& deadline) {
-  rpc::XdrWriter w;
-  w.i32(link.lid);
-  w.u32(wait ? vxi11::kFlagWaitLock : 0);
-  w.u32(wait ? remaining(deadline) : 0);
+  const vxi11::DeviceLockParms parms{
+      .lid = link.lid, .flags = wait ? vxi11::kFlagWaitLock : 0, .lockTimeoutMs = wait ? remaining(deadline) : 0};
   std::string results;
-  ViStatus st = coreCall(link, vxi11::kDeviceLock, w.take(), deadline, wait, results);
+  ViStatus st = coreCall(link, vxi11::kDeviceLock, vxi11::encoded(parms), deadline, wait, results);
   if (st != VI_SUCCESS) return st;
-  rpc::XdrReader r(results);
-  return errorOf(r);
+  return errorOf(results);
 }
 
 ViStatus vxi11Unlock(Vxi11Link& link, const Deadline& deadline) {
-  rpc::XdrWriter w;
-  w.i32(link.lid);
   std::string results;
-  ViStatus st = coreCall(link, vxi11::kDeviceUnlock, w.take(), deadline, false, results);
+  ViStatus st =
+      coreCall(link, vxi11::kDeviceUnlock, vxi11::encoded(vxi11::DeviceLink{link.lid}), deadline, false, results);
   if (st != VI_SUCCESS) return st;
-  rpc::XdrReader r(results);
-  return errorOf(r);
+  return errorOf(results);
 }
 
 }  // namespace visa

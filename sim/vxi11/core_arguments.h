@@ -1,6 +1,6 @@
 #pragma once
-// The arguments of the VXI-11 core procedures as XDR carries them, and the results of a call
-// that fails, in each procedure's own reply shape.
+// The arguments of the VXI-11 core procedures as the core channel takes them, read from their
+// wire structures, and the results of a call that fails, in each procedure's own reply shape.
 #include <cstddef>
 #include <cstdint>
 #include <string>

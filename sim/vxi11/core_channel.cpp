@@ -8,7 +8,7 @@
 #include "ascii.h"
 #include "instrument/line_assembler.h"
 #include "rpc/vxi11_protocol.h"
-#include "rpc/xdr.h"
+#include "rpc/vxi11_structures.h"
 #include "vxi11/core_arguments.h"
 
 namespace sim::vxi11 {
@@ -17,9 +17,9 @@ namespace {
 using rpc::AcceptStat;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
-CallResult reply(std::uint32_t xid, rpc::XdrWriter results) {
+CallResult reply(std::uint32_t xid, std::string_view results) {
   CallResult r;
-  r.record = rpc::acceptedReply(xid, AcceptStat::Success, results.take());
+  r.record = rpc::acceptedReply(xid, AcceptStat::Success, results);
   return r;
 }
 
@@ -134,7 +134,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     p.lid = a.lid;
   }
   switch (proc) {
-    case kNullProcedure: return reply(xid, rpc::XdrWriter());
+    case kNullProcedure: return reply(xid, {});
     case kCreateLink: return createLink(connection, p, a, now);
     case kCreateIntrChan:
     case kDeviceEnableSrq:
@@ -155,14 +155,12 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     return errorReply(xid, proc, kDeviceLockedByAnotherLink);
   }
 
-  rpc::XdrWriter w;
   switch (proc) {
     case kDeviceWrite: return deviceWrite(p, a, *link, now);
     case kDeviceRead: return deviceRead(p, a, *link, now);
     case kDeviceReadStb:
-      w.i32(kNoError);
-      w.u32(static_cast<std::uint32_t>(inst_.statusByte(link->conv, now)));
-      return reply(xid, std::move(w));
+      return reply(xid, encoded(DeviceReadStbResp{
+                            .error = kNoError, .stb = static_cast<std::uint8_t>(inst_.statusByte(link->conv, now))}));
     case kDeviceTrigger: inst_.groupExecuteTrigger(now); break;
     case kDeviceClear:
       inst_.deviceClear(link->conv);
@@ -178,8 +176,7 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
     case kDestroyLink: destroy(a.lid); break;
     default: break;
   }
-  w.i32(kNoError);
-  return reply(xid, std::move(w));
+  return reply(xid, encoded(DeviceError{.error = kNoError}));
 }
 
 CallResult CoreChannel::createLink(int connection, const Pending& p, const Args& a, double now) {
@@ -197,13 +194,10 @@ CallResult CoreChannel::createLink(int connection, const Pending& p, const Args&
   link->connection = connection;
   link->conv.id = -link->id;  // told apart from raw connections in logs
   if (a.lockDevice) lockHolder_ = link->id;
-  rpc::XdrWriter w;
-  w.i32(kNoError);
-  w.i32(link->id);
-  w.u32(abortPort_);
-  w.u32(kMaxRecvSize);
+  const std::string results =
+      encoded(CreateLinkResp{.error = kNoError, .lid = link->id, .abortPort = abortPort_, .maxRecvSize = kMaxRecvSize});
   links_[link->id] = std::move(link);
-  return reply(xid, std::move(w));
+  return reply(xid, results);
 }
 
 CallResult CoreChannel::deviceWrite(const Pending& p, const Args& a, Link& link, double now) {
@@ -220,10 +214,8 @@ CallResult CoreChannel::deviceWrite(const Pending& p, const Args& a, Link& link,
   link.lines.feed(a.data, toInstrument, [&] { inst_.reportOverlongLine(kMaxRecvSize); });
   if (a.flags & kFlagEnd) link.lines.endMessage(toInstrument);
   link.wakeAt = now;
-  rpc::XdrWriter w;
-  w.i32(kNoError);
-  w.u32(static_cast<std::uint32_t>(a.data.size()));
-  return reply(p.call.xid, std::move(w));
+  return reply(p.call.xid,
+               encoded(DeviceWriteResp{.error = kNoError, .size = static_cast<std::uint32_t>(a.data.size())}));
 }
 
 CallResult CoreChannel::deviceRead(Pending& p, const Args& a, Link& link, double now) {
@@ -258,11 +250,8 @@ CallResult CoreChannel::deviceRead(Pending& p, const Args& a, Link& link, double
   if (emptied) link.conv.popChunk();
   else link.conv.sent(n);
   link.wakeAt = now;  // room again for replies held back
-  rpc::XdrWriter w;
-  w.i32(kNoError);
-  w.i32(reason);
-  w.opaque(data);
-  r.record = rpc::acceptedReply(p.call.xid, AcceptStat::Success, w.take());
+  r.record = rpc::acceptedReply(p.call.xid, AcceptStat::Success,
+                                encoded(DeviceReadResp{.error = kNoError, .reason = reason, .data = std::move(data)}));
   return r;
 }
 
@@ -271,19 +260,17 @@ std::string CoreChannel::abortCall(const rpc::RpcCall& call) {
   if (call.version != kVxi11Version) return rpc::programMismatchReply(call.xid, kVxi11Version, kVxi11Version);
   if (call.procedure == kNullProcedure) return rpc::acceptedReply(call.xid, AcceptStat::Success);
   if (call.procedure != kDeviceAbort) return rpc::acceptedReply(call.xid, AcceptStat::ProcedureUnavailable);
-  rpc::XdrReader r(call.args);
-  const std::int32_t lid = r.i32();
-  if (!r.atEnd()) return {};
-  rpc::XdrWriter w;
-  if (find(lid) == nullptr) {
-    w.i32(kInvalidLinkId);
+  DeviceLink link;
+  if (!decodeWhole(call.args, link)) return {};
+  DeviceError result{.error = kNoError};
+  if (find(link.lid) == nullptr) {
+    result.error = kInvalidLinkId;
   } else {
     // What waits on this link (a read, a lock) ends with "abort" when it is next looked at.
     for (auto& [connection, p] : waiting_)
-      if (p.lid == lid) p.aborted = true;
-    w.i32(kNoError);
+      if (p.lid == link.lid) p.aborted = true;
   }
-  return rpc::acceptedReply(call.xid, AcceptStat::Success, w.take());
+  return rpc::acceptedReply(call.xid, AcceptStat::Success, encoded(result));
 }
 
 double CoreChannel::runLinks(double now) {

@@ -1,6 +1,7 @@
 #include "vxi11/portmapper.h"
 
 #include "rpc/vxi11_protocol.h"
+#include "rpc/vxi11_structures.h"
 #include "rpc/xdr.h"
 
 namespace sim::vxi11 {
@@ -13,28 +14,25 @@ std::string answerPortmap(const rpc::RpcCall& call, std::span<const PortMapping>
   switch (call.procedure) {
     case kPortmapNull: break;
     case kPortmapSet:
-    case kPortmapUnset:
-      for (int i = 0; i < 4; ++i) args.u32();  // a mapping
-      if (!args.ok()) return {};
+    case kPortmapUnset: {
+      PortMapping ignored;
+      if (!decode(args, ignored)) return {};
       result.boolean(false);
       break;
+    }
     case kPortmapGetPort: {
-      const std::uint32_t program = args.u32(), version = args.u32(), protocol = args.u32();
-      args.u32();  // the port field of the question is unused
-      if (!args.ok()) return {};
+      PortMapping asked;  // its port field is unused
+      if (!decode(args, asked)) return {};
       std::uint32_t port = 0;
       for (const PortMapping& m : table)
-        if (m.program == program && m.version == version && m.protocol == protocol) port = m.port;
+        if (m.program == asked.program && m.version == asked.version && m.protocol == asked.protocol) port = m.port;
       result.u32(port);
       break;
     }
     case kPortmapDump:
       for (const PortMapping& m : table) {
         result.boolean(true);  // another entry follows
-        result.u32(m.program);
-        result.u32(m.version);
-        result.u32(m.protocol);
-        result.u32(m.port);
+        encode(result, m);
       }
       result.boolean(false);
       break;

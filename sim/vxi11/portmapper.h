@@ -8,18 +8,12 @@
 
 #include "rpc/rpc_message.h"
 #include "rpc/vxi11_protocol.h"
+#include "rpc/vxi11_structures.h"
 
 namespace sim::vxi11 {
 
-// The protocol's numbers, shared with the VISA library's client.
+// The protocol's numbers and structures (PortMapping), shared with the VISA library's client.
 using namespace ::vxi11;
-
-struct PortMapping {
-  std::uint32_t program;
-  std::uint32_t version;
-  std::uint32_t protocol;  // kProtocolTcp, kProtocolUdp
-  std::uint32_t port;
-};
 
 // The reply record to a call for the portmapper program (any version; rpcbind's 3 and 4 get a
 // version mismatch, which sends their clients back to 2). Empty when the arguments are garbage.

@@ -12,6 +12,12 @@ std::uint32_t XdrReader::u32() {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+std::uint16_t XdrReader::u16() {
+  std::uint32_t v = u32();
+  if (v > 0xFFFF) ok_ = false;
+  return ok_ ? static_cast<std::uint16_t>(v) : 0;
+}
+
 bool XdrReader::boolean() {
   std::uint32_t v = u32();
   if (v > 1) ok_ = false;

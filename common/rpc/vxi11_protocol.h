@@ -66,7 +66,7 @@ constexpr const char* coreProcedureName(std::uint32_t procedure) {
 }
 
 // Device_ErrorCode.
-enum DeviceError : std::int32_t {
+enum DeviceErrorCode : std::int32_t {
   kNoError = 0,
   kSyntaxError = 1,
   kDeviceNotAccessible = 3,
