@@ -87,8 +87,18 @@ typedef ViJobId* ViPJobId;
 /* Pointer-sized, so that an attribute can hold an address on 64-bit systems. */
 typedef uintptr_t ViAttrState;
 typedef void* ViPAttrState;
-typedef ViUInt64 ViBusSize;
-typedef ViUInt64 ViBusAddress;
+/* Bus addresses and sizes are as wide as a pointer; the ...64 forms always 64 bits. */
+typedef uintptr_t ViBusAddress;
+typedef uintptr_t ViBusSize;
+typedef ViUInt64 ViBusAddress64;
+typedef ViBusAddress* ViPBusAddress;
+typedef ViBusSize* ViPBusSize;
+typedef ViBusAddress64* ViPBusAddress64;
+/* Arrays, as the move functions take them. */
+typedef ViUInt8* ViAUInt8;
+typedef ViUInt16* ViAUInt16;
+typedef ViUInt32* ViAUInt32;
+typedef ViUInt64* ViAUInt64;
 
 typedef ViStatus(_VI_FUNCH* ViHndlr)(ViSession vi, ViEventType eventType, ViEvent event, ViAddr userHandle);
 

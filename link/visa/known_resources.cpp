@@ -43,7 +43,9 @@ void readFile(const std::string& path, std::vector<KnownResource>& out) {
     std::vector<std::string> words = fields(line);
     line.clear();
     Resource r;
-    if (!words.empty() && parseResource(words[0], r)) {
+    // Only what this library opens is listed: a find list names resources that are present.
+    if (!words.empty() && parseResource(words[0], r) &&
+        (r.kind == ResourceKind::Socket || r.kind == ResourceKind::Instr)) {
       char name[256];
       canonicalName(r, name);
       out.push_back(KnownResource{name, std::vector<std::string>(words.begin() + 1, words.end())});

@@ -6,9 +6,9 @@
 //   TCPIP0::192.0.2.17::inst0::INSTR   bench-vna
 //   TCPIP::localhost::8888::SOCKET     vnasim sim
 //
-// Fields are separated by blanks; '#' starts a comment. A line whose first field is not a valid
-// resource name is skipped. The file is read at each use, so edits take effect at once. Where it
-// is: see configurationFiles().
+// Fields are separated by blanks; '#' starts a comment. A line whose first field is not a name of
+// a resource this library opens (TCPIP SOCKET or VXI-11 INSTR) is skipped. The file is read at each use, so edits take
+// effect at once. Where it is: see configurationFiles().
 #include <string>
 #include <vector>
 

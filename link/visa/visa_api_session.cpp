@@ -71,7 +71,7 @@ ViStatus _VI_FUNC viParseRsrcEx(ViSession rm, ViConstRsrc name, ViPUInt16 intfTy
   Resource r;
   char alias[256];
   if (!resolve(name, r, alias)) return VI_ERROR_INV_RSRC_NAME;
-  if (intfType) *intfType = VI_INTF_TCPIP;
+  if (intfType) *intfType = static_cast<ViUInt16>(r.interfaceType);
   if (intfNum) *intfNum = static_cast<ViUInt16>(r.board);
   if (rsrcClass) std::snprintf(rsrcClass, 256, "%s", resourceClass(r));
   if (expandedName) canonicalName(r, expandedName);
@@ -92,6 +92,10 @@ ViStatus _VI_FUNC viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
   // VI_LOAD_CONFIG asks for configured attribute values; there are none to load.
   if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_LOAD_CONFIG)) != 0) return VI_ERROR_INV_ACC_MODE;
   const bool exclusive = (mode & VI_EXCLUSIVE_LOCK) != 0;
+  // Well-formed names this library cannot open: no board of another interface is present here,
+  // and HiSLIP is not spoken yet (never a VXI-11 link to a device called "hislip0").
+  if (where.kind == ResourceKind::Other) return VI_ERROR_RSRC_NFOUND;
+  if (where.kind == ResourceKind::Hislip) return VI_ERROR_NSUP_OPER;
 
   Session* s = allocateSession(where.kind == ResourceKind::Instr ? SessionKind::Instr : SessionKind::Socket);
   if (s == nullptr) return VI_ERROR_ALLOC;

@@ -311,6 +311,31 @@ class ResourcesAndNames(WithVnasim):
                     r.get_visa_attribute(c.VI_ATTR_GPIB_PRIMARY_ADDR)
                 self.assertEqual(e.exception.error_code, c.StatusCode.error_nonsupported_attribute)
 
+    def test_names_of_every_interface_parse_and_those_not_driven_are_not_found(self):
+        cases = [("gpib::7", c.InterfaceType.gpib, 0, "INSTR", "GPIB0::7::INSTR"),
+                 ("GPIB1::INTFC", c.InterfaceType.gpib, 1, "INTFC", "GPIB1::INTFC"),
+                 ("USB0::0x1234::0x5678::SN::INSTR", c.InterfaceType.usb, 0, "INSTR",
+                  "USB0::0x1234::0x5678::SN::INSTR"),
+                 ("ASRL1::INSTR", c.InterfaceType.asrl, 1, "INSTR", "ASRL1::INSTR"),
+                 ("TCPIP::127.0.0.1::hislip0::INSTR", c.InterfaceType.tcpip, 0, "INSTR",
+                  "TCPIP0::127.0.0.1::hislip0::INSTR"),
+                 (" TCPIP::[fe80::1%lo]::INSTR\n", c.InterfaceType.tcpip, 0, "INSTR",
+                  "TCPIP0::[fe80::1%lo]::inst0::INSTR")]
+        for name, kind, board, cls, expanded in cases:
+            with self.subTest(name):
+                info = self.rm.resource_info(name)
+                self.assertEqual((info.interface_type, info.interface_board_number, info.resource_class,
+                                  info.resource_name), (kind, board, cls, expanded))
+        for name in ("GPIB0::1::INSTR", "ASRL1::INSTR", "USB0::0x1234::0x5678::SN::INSTR"):
+            with self.subTest(name):
+                with self.assertRaises(VisaIOError) as e:
+                    self.rm.open_resource(name)
+                self.assertEqual(e.exception.error_code, c.StatusCode.error_resource_not_found)
+        # HiSLIP is not spoken yet; vnasim's VXI-11 server is never asked for a device "hislip0".
+        with self.assertRaises(VisaIOError) as e:
+            self.rm.open_resource(self.sim.instr.replace("inst0", "hislip0"))
+        self.assertEqual(e.exception.error_code, c.StatusCode.error_nonsupported_operation)
+
     def test_failures_are_named(self):
         with self.assertRaises(VisaIOError) as e:
             self.rm.open_resource("TCPIP::127.0.0.1::1::SOCKET")  # nothing listens there
@@ -327,6 +352,72 @@ class ResourcesAndNames(WithVnasim):
         r.close()
         r.close()  # a second close is harmless
         self.opened.remove(r)
+
+
+class TheWholeApi(WithVnasim):
+    """Every function the ctypes backend binds is there, and what LAN cannot do is a VisaIOError."""
+
+    def test_every_function_the_backend_binds_is_exported(self):
+        lib = self.rm.visalib.lib
+        self.assertEqual(getattr(lib, "_functions_failed", None), [])
+        # Called by name outside its table of signatures, or part of the same families.
+        for name in ("viMemAllocEx", "viMemFreeEx", "viSPrintf", "viVSPrintf", "viSScanf", "viVSScanf"):
+            self.assertTrue(hasattr(lib, name), name)
+
+    def test_operations_lan_cannot_do_raise_visa_io_errors(self):
+        lib = self.rm.visalib
+        calls = {
+            "in_8": lambda v: lib.in_8(v, c.AddressSpace.a16, 0),
+            "out_16": lambda v: lib.out_16(v, c.AddressSpace.a16, 0, 1),
+            "move_in_32": lambda v: lib.move_in_32(v, c.AddressSpace.a24, 0, 4),
+            "map_address": lambda v: lib.map_address(v, c.AddressSpace.a16, 0, 16),
+            "memory_allocation": lambda v: lib.memory_allocation(v, 16),
+            "gpib_send_ifc": lambda v: lib.gpib_send_ifc(v),
+            "gpib_pass_control": lambda v: lib.gpib_pass_control(v, 1, 0),
+            "vxi_command_query": lambda v: lib.vxi_command_query(v, 1, 0),
+            "assert_utility_signal": lambda v: lib.assert_utility_signal(v, 1),
+            "map_trigger": lambda v: lib.map_trigger(v, 0, 1, 0),
+        }
+        for kind, name in self.both():
+            r = self.open(name, read_termination="\n", write_termination="\n")
+            for call, f in calls.items():
+                with self.subTest(kind=kind, call=call):
+                    with self.assertRaises(VisaIOError) as e:
+                        f(r.session)
+                    self.assertEqual(e.exception.error_code, c.StatusCode.error_nonsupported_operation)
+            with self.subTest(kind=kind, call="install_handler"):
+                with self.assertRaises(VisaIOError) as e:
+                    r.install_handler(c.EventType.service_request, lambda *args: None)
+                self.assertEqual(e.exception.error_code, c.StatusCode.error_invalid_event)
+            self.assertIn("VNASIM", r.query("*IDN?"))  # the session goes on
+        stale = r.session
+        r.close()
+        self.opened.remove(r)
+        with self.assertRaises(VisaIOError) as e:
+            lib.gpib_send_ifc(stale)
+        self.assertEqual(e.exception.error_code, c.StatusCode.error_invalid_object)
+
+    def test_files_to_and_from_the_instrument(self):
+        with tempfile.TemporaryDirectory() as folder:
+            command, reply = os.path.join(folder, "command.txt"), os.path.join(folder, "reply.txt")
+            with open(command, "wb") as f:
+                f.write(b"*IDN?\n")
+            lib = self.rm.visalib
+            for kind, name in self.both():
+                with self.subTest(kind):
+                    r = self.open(name)
+                    r.set_visa_attribute(c.VI_ATTR_TERMCHAR_EN, 1)
+                    sent, status = lib.write_from_file(r.session, command, 100)
+                    self.assertEqual((sent.value, status), (6, c.StatusCode.success))
+                    got, status = lib.read_to_file(r.session, reply, 4096)
+                    self.assertIn(status, (c.StatusCode.success, c.StatusCode.success_termination_character_read))
+                    with open(reply, "rb") as f:
+                        text = f.read()
+                    self.assertEqual(len(text), got.value)
+                    self.assertTrue(text.startswith(b"Simulated,VNASIM") and text.endswith(b"\n"), text)
+                    with self.assertRaises(VisaIOError) as e:
+                        lib.read_to_file(r.session, os.path.join(folder, "no", "such"), 10)
+                    self.assertEqual(e.exception.error_code, c.StatusCode.error_file_access)
 
 
 class CAbi(WithVnasim):
@@ -364,7 +455,8 @@ class CAbi(WithVnasim):
                 c.VI_ERROR_SYSTEM_ERROR]
         names = {v: k for k, v in vars(c).items() if k.startswith(("VI_ERROR_", "VI_SUCCESS", "VI_WARN_"))}
         self.assertTrue(set(ours) <= set(statuses))
-        for status in ours:
+        # Every status pyvisa knows, described under the name pyvisa gives its number.
+        for status in statuses:
             with self.subTest(names[status]):
                 text = ctypes.create_string_buffer(256)
                 self.assertEqual(self.lib.viStatusDesc(self.rm.session, status, text), 0)

@@ -1,0 +1,16 @@
+// Stand-ins, until the branches that define them are merged, for viGpibControlREN and the
+// formatted-I/O functions on caller buffers: declared and exported, so that they link and load.
+#include "unsupported_operation.h"
+#include "visa.h"
+
+using namespace visa;
+
+extern "C" {
+
+ViStatus _VI_FUNC viGpibControlREN(ViSession vi, ViUInt16) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf, ViConstString, va_list) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf, ViConstString, ...) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf, ViConstString, va_list) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf, ViConstString, ...) { return unsupportedOperation(vi); }
+
+}  // extern "C"
