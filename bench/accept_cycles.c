@@ -16,16 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static double nowMs(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
-static int byValue(const void* a, const void* b) {
-  double x = *(const double*)a, y = *(const double*)b;
-  return (x > y) - (x < y);
-}
+#include "timing.h"
 
 /* TcpExt ListenOverflows: a line of names, then one of values. -1 when it cannot be read. */
 static long long listenOverflows(void) {
@@ -81,7 +72,7 @@ int main(int argc, char** argv) {
     over10 += t[i] > 10.0;
   }
   const long long after = listenOverflows();
-  qsort(t, (size_t)cycles, sizeof *t, byValue);
+  sortTimes(t, cycles);
   printf(
       "  %d cycles: median %.3f ms, 99th percentile %.3f ms, slowest %.3f ms; %d over 10 ms; "
       "ListenOverflows %+lld\n",

@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "timing.h"
 #include "visa.h"
 
 enum Kind { kSocket, kSocketQueryf, kBareSocket, kInstr, kBareVxi11, kKinds };
@@ -67,17 +68,6 @@ int connect(int fd, __CONST_SOCKADDR_ARG addr, socklen_t len) {
   if (!real) *(void**)&real = next("connect");
   ++calls[kConnect];
   return real(fd, addr, len);
-}
-
-static double nowUs(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
-}
-
-static int byValue(const void* a, const void* b) {
-  double x = *(const double*)a, y = *(const double*)b;
-  return (x > y) - (x < y);
 }
 
 static void fail(const char* what) {
@@ -253,15 +243,15 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     for (int k = 0; k < kKinds; ++k) {
       for (int i = 0; i < kPerRound; ++i) {
-        double t0 = nowUs();
+        double t0 = nowMs();
         query(&s, (enum Kind)k);
-        t[k][round * kPerRound + i] = nowUs() - t0;
+        t[k][round * kPerRound + i] = (nowMs() - t0) * 1e3;
       }
     }
   }
   double median[kKinds];
   for (int k = 0; k < kKinds; ++k) {
-    qsort(t[k], kRounds * kPerRound, sizeof(double), byValue);
+    sortTimes(t[k], kRounds * kPerRound);
     median[k] = t[k][kRounds * kPerRound / 2];
     printf("  %-14s %6.1f us   (median of %d; 90th percentile %.1f us)\n", kNames[k], median[k], kRounds * kPerRound,
            t[k][kRounds * kPerRound * 9 / 10]);
