@@ -61,10 +61,12 @@ int main(int argc, char** argv) {
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (connect(s, (struct sockaddr*)&a, sizeof a) != 0) {
       perror("connect");
+      free(t);
       return 1;
     }
     if (send(s, "*CLS\n", 5, MSG_NOSIGNAL) != 5) {
       perror("send");
+      free(t);
       return 1;
     }
     close(s);

@@ -42,6 +42,7 @@ static void* next(const char* name) {
   return f;
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved */
 ssize_t send(int fd, const void* buf, size_t len, int flags) {
   static ssize_t (*real)(int, const void*, size_t, int);
   if (!real) *(void**)&real = next("send");
@@ -49,6 +50,7 @@ ssize_t send(int fd, const void* buf, size_t len, int flags) {
   return real(fd, buf, len, flags);
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved */
 ssize_t recv(int fd, void* buf, size_t len, int flags) {
   static ssize_t (*real)(int, void*, size_t, int);
   if (!real) *(void**)&real = next("recv");
@@ -56,6 +58,7 @@ ssize_t recv(int fd, void* buf, size_t len, int flags) {
   return real(fd, buf, len, flags);
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved */
 int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
   static int (*real)(struct pollfd*, nfds_t, int);
   if (!real) *(void**)&real = next("poll");
@@ -63,6 +66,7 @@ int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
   return real(fds, n, timeoutMs);
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved */
 int connect(int fd, __CONST_SOCKADDR_ARG addr, socklen_t len) {
   static int (*real)(int, __CONST_SOCKADDR_ARG, socklen_t);
   if (!real) *(void**)&real = next("connect");
