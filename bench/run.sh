@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Measures s11sweep against the floor (a bare socket program printing the same listing) and a
 # pyvisa script doing the same dialogue, then the block path alone at growing sizes, vnasim's
-# error model and whole-script loads, and the VISA library over both transports (from C, and
-# from pyvisa against pyvisa-py).
+# error model and whole-script loads, the VISA library over both transports (from C, and from
+# pyvisa against pyvisa-py), the cost of one query through it, and vnasim's accept path.
 #   bench/run.sh [ROUNDS]      (default 300 rounds after 20 warm-up rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-300}
 
-./scripts/install-deps.sh strace python3-pyvisa python3-pyvisa-py
+./scripts/install-deps.sh --bench python3-pyvisa python3-pyvisa-py
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin=build-bench/bin
@@ -51,6 +51,19 @@ echo "   (a private network namespace, for port 111)"
 echo
 echo "== libs11visa from C: the S11 dialogue and *IDN? over SOCKET and INSTR"
 VNASIM="$bin/vnasim" ./scripts/in-private-net.sh ./scripts/run-c-check.sh "$bin/visa_dialogue_bench" || true
+
+echo
+echo "== libs11visa from C: one *IDN? query against the same query made bare; system calls per query"
+VNASIM="$bin/vnasim" ./scripts/in-private-net.sh ./scripts/run-c-check.sh /usr/bin/python3 bench/query_cost.py \
+  "$bin/query_cost_bench" || true
+
+echo
+echo "== vnasim's accept path: 1,000 connect/send/close cycles, three times (a private network"
+echo "   namespace, so that the listen-overflow count is vnasim's alone)"
+./scripts/in-private-net.sh bash -c '"$1" --port 8888 --no-vxi11 >/dev/null 2>&1 &
+  for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/8888) 2>/dev/null && break; sleep 0.05; done
+  for _ in 1 2 3; do "$2" 8888 1000; done
+  kill $!' accept "$bin/vnasim" "$bin/accept_cycles_bench" || true
 
 echo
 echo "== vnasim under abuse: its peak memory and a healthy client's slowest reply"

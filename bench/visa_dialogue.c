@@ -9,21 +9,11 @@
 #include <string.h>
 #include <time.h>
 
+#include "timing.h"
 #include "visa.h"
 
-static double nowMs(void) {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
-static int byValue(const void* a, const void* b) {
-  double x = *(const double*)a, y = *(const double*)b;
-  return (x > y) - (x < y);
-}
-
 static double median(double* v, int n) {
-  qsort(v, (size_t)n, sizeof *v, byValue);
+  sortTimes(v, n);
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 

@@ -7,7 +7,8 @@
 #     --tests    what the test suite drives besides the built programs: lxi-tools, pyvisa-py,
 #                scikit-rf, and iproute2 (ip for the private network namespaces, ss)
 #     --package  what cpack needs for the Debian packages (dpkg-shlibdeps computes their Depends)
-#     --bench    Google Benchmark, for the benchmark programs
+#     --bench    Google Benchmark, for the benchmark programs, and strace, which counts their system
+#                calls
 # With none of these, all of them: what building, testing and packaging everything needs. Extra
 # package names may follow (the fuzz, benchmark and cross-build scripts add theirs).
 set -euo pipefail
@@ -15,7 +16,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ libgtest-dev)
 tests=(lxi-tools python3-pyvisa-py python3-scikit-rf iproute2)
 package=(file dpkg-dev)
-bench=(libbenchmark-dev)
+bench=(libbenchmark-dev strace)
 
 packages=()
 grouped=

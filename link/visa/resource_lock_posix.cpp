@@ -1,7 +1,9 @@
 // The lock is a name in Linux's abstract socket namespace, bound by the holder. It has no file:
 // nothing to follow, swap or leave behind, and the kernel frees the name the moment the holding
 // process dies, however it dies. The holder also listens on it, so that a look at the lock is a
-// connect: refused when nobody holds it.
+// connect: refused when nobody holds it. Looks are made before every operation of a session that
+// holds no lock, so the holder also lists itself in the shared lock table (lock_table.h), and a
+// look asks the lock itself only when the table lists a holder of the resource.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -10,9 +12,13 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "lock_table.h"
 #include "resource_lock.h"
 
 namespace visa {
+
+// The handle carries the descriptor in its low half and the table's listing in its high half.
+static_assert(sizeof(LockHandle) == 8, "a lock handle holds a descriptor and a listing");
 
 namespace {
 
@@ -34,7 +40,7 @@ ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
   if (fd < 0) return VI_ERROR_ALLOC;
   if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
     listen(fd, 1);
-    lock = fd;
+    lock = static_cast<LockHandle>(fd) | static_cast<LockHandle>(lock_table::list(key)) << 32;
     return VI_SUCCESS;
   }
   int err = errno;
@@ -42,7 +48,10 @@ ViStatus tryTakeLock(std::uint64_t key, LockHandle& lock) {
   return err == EADDRINUSE ? VI_ERROR_RSRC_LOCKED : VI_ERROR_SYSTEM_ERROR;
 }
 
-void dropLock(LockHandle lock) { close(static_cast<int>(lock)); }
+void dropLock(LockHandle lock) {
+  lock_table::strike(static_cast<lock_table::Listing>(static_cast<std::uint64_t>(lock) >> 32));
+  close(static_cast<int>(lock & 0xFFFFFFFF));
+}
 
 namespace {
 
@@ -64,10 +73,10 @@ class ProbeSocket {
   int fd_ = -1;
 };
 
-}  // namespace
-
-ViStatus probeLock(std::uint64_t key) {
+// refused tells whether the lock was seen free, not just let pass for want of a look.
+ViStatus askLock(std::uint64_t key, bool& refused) {
   thread_local ProbeSocket probe;
+  refused = false;
   sockaddr_un addr;
   socklen_t len = lockName(key, addr);
   int fd = probe.get();
@@ -75,9 +84,22 @@ ViStatus probeLock(std::uint64_t key) {
   int rc = connect(fd, reinterpret_cast<const sockaddr*>(&addr), len);
   int err = errno;
   // Refused: bound by nobody. Accepted, or the holder's queue full: held.
-  if (rc != 0 && (err == ECONNREFUSED || err == ENOENT)) return VI_SUCCESS;
+  refused = rc != 0 && (err == ECONNREFUSED || err == ENOENT);
+  if (refused) return VI_SUCCESS;
   probe.reset();  // connected, or in some other state: a fresh one next time
   return VI_ERROR_RSRC_LOCKED;
+}
+
+}  // namespace
+
+ViStatus probeLock(std::uint64_t key) {
+  lock_table::Seen seen;
+  const lock_table::Look look = lock_table::look(key, seen);
+  if (look == lock_table::Look::Free) return VI_SUCCESS;
+  bool refused = false;
+  const ViStatus st = askLock(key, refused);
+  if (refused && look == lock_table::Look::Listed) lock_table::strikeStale(seen);  // its holder died
+  return st;
 }
 
 }  // namespace visa

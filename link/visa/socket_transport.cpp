@@ -129,17 +129,18 @@ ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& de
 
 ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got) {
   got = 0;
+  // Checked before every receive: a peer that never stops sending keeps the socket readable,
+  // and a wait with no time left would not end the read by itself.
+  if (!deadline.allowsReceive()) return VI_ERROR_TMO;
   for (;;) {
-    // Checked before every receive: a peer that never stops sending keeps the socket readable,
-    // and a wait with no time left would not end the read by itself.
-    if (!deadline.allowsReceive()) return VI_ERROR_TMO;
-    // Wait first: a receive is made when a reply is awaited, and the reply has rarely arrived
-    // yet. Whatever has arrived is then taken in one call.
-    ViStatus w = waitFor(s, false, deadline);
-    if (w != VI_SUCCESS) return w;
+    // Receive first: what has arrived (the rest of a long reply, a reply to a command written a
+    // while ago) is taken without a wait, and a reply still to come costs one refused receive.
     net::Status st = net::receiveSome(s, buf, len, got);
     if (st == net::Status::Ok) return VI_SUCCESS;
     if (st != net::Status::WouldBlock) return statusOf(st);
+    if (deadline.remainingMs() == 0) return VI_ERROR_TMO;  // no time to wait: no poll either
+    ViStatus w = waitFor(s, false, deadline);
+    if (w != VI_SUCCESS) return w;
   }
 }
 

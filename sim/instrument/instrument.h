@@ -11,6 +11,7 @@
 #include "devices/device_model.h"
 #include "instrument/conversation.h"
 #include "instrument/faults.h"
+#include "instrument/remote_local.h"
 #include "storage/file_store.h"
 
 namespace sim {
@@ -47,6 +48,8 @@ class Instrument {
   void groupExecuteTrigger(double now);
   int statusByte(const Conversation& conv, double now);
   void deviceClear(Conversation& conv);
+  // Remote or local, for every transport alike.
+  RemoteLocalState& remoteLocal() { return remoteLocal_; }
 
   // One line run to completion, for tests: the replies, as sent.
   std::string execute(const std::string& line, double now = 0);
@@ -59,6 +62,7 @@ class Instrument {
   ActiveFault fault_;
   std::shared_ptr<FileStore> store_;
   Conversation scratch_;
+  RemoteLocalState remoteLocal_;
 };
 
 }  // namespace sim

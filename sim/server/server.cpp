@@ -134,7 +134,7 @@ sockaddr_storage Server::addressWithPort(int port) const {
 Result<int> Server::openListener(Kind kind, int port) {
   sockaddr_storage addr = addressWithPort(port);
   net::Socket s = net::openStream(addr.ss_family);
-  if (s == net::kNoSocket || !net::listenOn(s, reinterpret_cast<sockaddr*>(&addr), addressLen_, 16)) {
+  if (s == net::kNoSocket || !net::listenOn(s, reinterpret_cast<sockaddr*>(&addr), addressLen_, kListenBacklog)) {
     Failure cannot{kExecutionError,
                    "cannot listen on " + options_.listen + ":" + std::to_string(port) + ": " + net::lastErrorText()};
     net::closeSocket(s);

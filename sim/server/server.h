@@ -88,6 +88,13 @@ constexpr size_t kMaxHeldRpcBytes = 64 * 1024;
 // those that never sent a whole line or call goes first; if every connection has, the one idle
 // longest of all.
 constexpr size_t kMaxConnections = 256;
+// Connections the system completes and queues before vnasim accepts them. A client that opens a
+// connection per command connects faster than one turn of the server loop: the queue is drained
+// whole on each wake-up, and must hold a burst meanwhile, or the system drops the client's SYN
+// and its connect waits a second for the retransmission. The system caps it (Linux:
+// net.core.somaxconn, 4096 by default); connections beyond kMaxConnections still make room as
+// above once accepted.
+constexpr int kListenBacklog = SOMAXCONN;
 // TCP keepalive on every accepted connection: a peer that vanished without a word (and with it a
 // VXI-11 lock it held, its links and its slot) is noticed within idle + interval x probes, 90 s
 // (Windows sends 10 probes: 130 s).

@@ -167,7 +167,12 @@ CallResult CoreChannel::handle(int connection, Pending& p, double now) {
       link->lines.clear();
       break;
     case kDeviceRemote:
-    case kDeviceLocal: break;  // no front panel to lock out
+    case kDeviceLocal: {
+      const std::string change =
+          inst_.remoteLocal().set(proc == kDeviceRemote ? RemoteLocal::Remote : RemoteLocal::Local);
+      if (log_) log_(link->conv.id, "--", change);
+      break;
+    }
     case kDeviceLock: lockHolder_ = a.lid; break;
     case kDeviceUnlock:
       if (lockHolder_ != a.lid) return errorReply(xid, proc, kNoLockHeldByThisLink);

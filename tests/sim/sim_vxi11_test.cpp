@@ -195,3 +195,43 @@ TEST(SimVxi11, VerboseLogShowsVxi11TrafficAsRawTraffic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimVxi11, RemoteAndLocalAreOneStateOfTheInstrumentThatResetLeavesAlone) {
+  Simulator sim{{"--vxi11-port", "0", "--portmapper-port", "0", "-v"}};
+  auto link = [&](Fd fd) {
+    sendBytes(fd, coreCall(10, words({1, 0, 0}) + opaque("inst0")));
+    return static_cast<std::uint32_t>(errorOf(readReply(fd)).second);
+  };
+  // device_remote (16) and device_local (17): Device_GenericParms, and an error alone back.
+  auto generic = [&](Fd fd, std::uint32_t procedure, std::uint32_t lid) {
+    sendBytes(fd, coreCall(procedure, words({lid, 0, 0, 1000})));
+    return errorOf(readReply(fd)).first;
+  };
+  Fd a = connectLoopback(sim.corePort());
+  Fd b = connectLoopback(sim.corePort());
+  const std::uint32_t first = link(a), second = link(b);
+  EXPECT_EQ(generic(a, 16, first), 0);
+  // *RST on the other link, run to its end before the state is looked at again.
+  sendBytes(b, coreCall(11, words({second, 1000, 0, 8}) + opaque("*RST;*OPC?\n")));
+  readReply(b);
+  sendBytes(b, coreCall(12, words({second, 1000, 1000, 0, 0, 0})));
+  readReply(b);
+  EXPECT_EQ(generic(b, 16, second), 0);
+  EXPECT_EQ(generic(b, 17, second), 0);
+  EXPECT_EQ(generic(a, 17, first), 0);
+  closeFd(a);
+  closeFd(b);
+  const std::string log = sim.stopAndTakeLog();
+  const std::string lines[] = {"#-1 -- remote (was local)\n", "#-2 < *RST;*OPC?\n", "#-2 -- remote (already)\n",
+                               "#-2 -- local (was remote)\n", "#-1 -- local (already)\n"};
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = log.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << " in\n" << log;
+    if (at == std::string::npos) break;
+  }
+}
+
+}  // namespace
