@@ -166,6 +166,10 @@ ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...);
 ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, va_list params);
 ViStatus _VI_FUNCC viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...);
 ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list params);
+ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, ...);
+ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, va_list params);
+ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, ...);
+ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, va_list params);
 
 /* NOLINTEND(readability-inconsistent-declaration-parameter-name) */
 
