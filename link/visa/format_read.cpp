@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "ascii.h"
-#include "format_block.h"
+#include "format_input.h"
+#include "format_read_block.h"
 #include "format_spec.h"
 
 namespace visa {
@@ -18,43 +19,6 @@ using ascii::isSpace;
 constexpr int kEnd = ByteSource::kEndOfInput;
 
 bool isHex(int c) { return isDigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// The source as one message: once a byte with END (or, on a transport without END, the end
-// character in text) has been taken, the input has ended and nothing more is waited for.
-class Input {
- public:
-  explicit Input(ByteSource& src) : src_(src), endChar_(src.endChar()) {}
-  ViStatus peek(int& c) {
-    if (ended_) {
-      c = kEnd;
-      return VI_SUCCESS;
-    }
-    return src_.peek(c);
-  }
-  // text: the end character of a transport without END ends the message here; in block data
-  // it is just a byte.
-  void take(int c, bool text = true) {
-    lastEnded_ = src_.take() || (text && c == endChar_);
-    if (lastEnded_) ended_ = true;
-  }
-  bool lastEndedMessage() const { return lastEnded_; }
-  ViStatus skipSpaces() {
-    for (;;) {
-      int c = 0;
-      ViStatus s = peek(c);
-      if (s != VI_SUCCESS) return s;
-      if (c == kEnd || !isSpace(static_cast<unsigned char>(c))) return VI_SUCCESS;
-      take(c);
-    }
-  }
-  unsigned char termChar() const { return src_.termChar(); }
-
- private:
-  ByteSource& src_;
-  int endChar_;
-  bool ended_ = false;
-  bool lastEnded_ = false;
-};
 
 // Where a text conversion stores its characters, and how many it may store.
 struct TextTarget {
@@ -68,20 +32,13 @@ struct TextTarget {
   }
 };
 
-// The count of a conversion: from the width, or through a '#' pointer (in: capacity, out: what
-// was stored); unbounded when neither is given.
-struct Capacity {
-  ViInt32* pointer = nullptr;
-  size_t value = SIZE_MAX;
-};
-
 // How a conversion takes a failed wait after part of its field: a word or a number that arrived
 // whole before the data stopped still counts; a line or characters that were asked for do not.
 enum class Partial : bool { Fails, Counts };
 
 // Reads characters while accept says they belong, up to limit.
 template <typename Accept>
-ViStatus collect(Input& in, TextTarget& t, Partial partial, Accept accept) {
+ViStatus collect(FormatInput& in, TextTarget& t, Partial partial, Accept accept) {
   while (!t.full()) {
     int c = 0;
     ViStatus s = in.peek(c);
@@ -112,7 +69,7 @@ bool inSet(const FormatSpec& spec, int c) {
 }
 
 // %s %c %[ %t %T.
-ViStatus readText(Input& in, const FormatSpec& spec, Capacity cap, char* dst) {
+ViStatus readText(FormatInput& in, const FormatSpec& spec, Capacity cap, char* dst) {
   const char conv = spec.conversion;
   TextTarget t;
   t.dst = dst;
@@ -145,7 +102,7 @@ ViStatus readText(Input& in, const FormatSpec& spec, Capacity cap, char* dst) {
 
 // The characters of one number as the conversion reads it: sign, base prefix, digits, and for
 // floating point a fraction and an exponent.
-ViStatus collectNumber(Input& in, char conv, size_t width, char (&text)[128], size_t& n) {
+ViStatus collectNumber(FormatInput& in, char conv, size_t width, char (&text)[128], size_t& n) {
   ViStatus s = in.skipSpaces();
   if (s != VI_SUCCESS) return s;
   const bool floating = isFloatConversion(conv);
@@ -225,7 +182,7 @@ void storeNumber(const FormatSpec& spec, const char* text, void* array, size_t i
 }
 
 // A number, or a ',' array of them: elements separated by commas, up to the count.
-ViStatus readNumbers(Input& in, const FormatSpec& spec, Capacity cap, void* array) {
+ViStatus readNumbers(FormatInput& in, const FormatSpec& spec, Capacity cap, void* array) {
   const size_t width = spec.width == CountFrom::Digits ? spec.widthValue : SIZE_MAX;
   const bool isArray = spec.array != CountFrom::None;
   const size_t count = isArray ? cap.value : 1;
@@ -249,92 +206,6 @@ ViStatus readNumbers(Input& in, const FormatSpec& spec, Capacity cap, void* arra
   return VI_SUCCESS;
 }
 
-// Block data: count bytes read and stored as elements, those beyond capacity dropped.
-ViStatus readBlockData(Input& in, const FormatSpec& spec, size_t bytes, size_t capacity, void* array, size_t& stored) {
-  const size_t size = blockElementSize(spec.size);
-  unsigned char element[8];
-  stored = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    int c = 0;
-    ViStatus s = in.peek(c);
-    if (s != VI_SUCCESS) return s;
-    if (c == kEnd) return kFormatMismatch;  // the message ended inside the block
-    in.take(c, false);
-    element[i % size] = static_cast<unsigned char>(c);
-    if (i % size == size - 1 && stored < capacity) {
-      if (array) storeElement(array, stored, element, size, spec.littleEndian);
-      ++stored;
-    }
-  }
-  return VI_SUCCESS;
-}
-
-// An indefinite block's data: everything to the message's end but its final line feed.
-ViStatus readIndefiniteData(Input& in, const FormatSpec& spec, size_t capacity, void* array, size_t& stored) {
-  const size_t size = blockElementSize(spec.size);
-  unsigned char element[8];
-  size_t pending = 0;  // bytes of the element being gathered
-  int held = -1;       // the last byte, kept until we know it is not the final line feed
-  stored = 0;
-  auto keep = [&](int c) {
-    element[pending++] = static_cast<unsigned char>(c);
-    if (pending == size) {
-      if (stored < capacity) {
-        if (array) storeElement(array, stored, element, size, spec.littleEndian);
-        ++stored;
-      }
-      pending = 0;
-    }
-  };
-  for (;;) {
-    int c = 0;
-    ViStatus s = in.peek(c);
-    if (s != VI_SUCCESS) return s;
-    if (c == kEnd) break;
-    in.take(c);
-    if (held >= 0) keep(held);
-    held = c;
-  }
-  if (held >= 0 && !(in.lastEndedMessage() && held == '\n')) keep(held);
-  return VI_SUCCESS;
-}
-
-// %b %B: a 488.2 block of either form. %y: count elements of raw data.
-ViStatus readBlock(Input& in, const FormatSpec& spec, Capacity cap, void* array) {
-  size_t stored = 0;
-  ViStatus s = VI_SUCCESS;
-  const size_t size = blockElementSize(spec.size);
-  if (spec.conversion == 'y') {
-    if (cap.value == SIZE_MAX) return VI_ERROR_INV_FMT;  // raw data has no length of its own
-    if (cap.value > SIZE_MAX / size) return VI_ERROR_INV_FMT;
-    s = readBlockData(in, spec, cap.value * size, cap.value, array, stored);
-  } else {
-    if ((s = in.skipSpaces()) != VI_SUCCESS) return s;
-    int c = 0;
-    if ((s = in.peek(c)) != VI_SUCCESS) return s;
-    if (c != '#') return kFormatMismatch;
-    in.take(c);
-    if ((s = in.peek(c)) != VI_SUCCESS) return s;
-    if (!isDigit(static_cast<unsigned char>(c))) return kFormatMismatch;
-    in.take(c);
-    const int digits = c - '0';
-    if (digits == 0) {
-      s = readIndefiniteData(in, spec, cap.value, array, stored);
-    } else {
-      size_t bytes = 0;
-      for (int i = 0; i < digits; ++i) {
-        if ((s = in.peek(c)) != VI_SUCCESS) return s;
-        if (!isDigit(static_cast<unsigned char>(c))) return kFormatMismatch;
-        in.take(c, false);
-        bytes = bytes * 10 + static_cast<size_t>(c - '0');
-      }
-      s = readBlockData(in, spec, bytes, cap.value, array, stored);
-    }
-  }
-  if (cap.pointer) *cap.pointer = static_cast<ViInt32>(stored);
-  return s;
-}
-
 bool validRead(const FormatSpec& spec) {
   const char c = spec.conversion;
   const bool numeric = isIntegerConversion(c) || isFloatConversion(c);
@@ -350,7 +221,7 @@ bool validRead(const FormatSpec& spec) {
   }
 }
 
-ViStatus readConversion(Input& in, const FormatSpec& spec, va_list* args) {
+ViStatus readConversion(FormatInput& in, const FormatSpec& spec, va_list* args) {
   if (!validRead(spec)) return VI_ERROR_INV_FMT;
   // The count: '#' or ",#" through a pointer argument before the target, or given as digits.
   Capacity cap;
@@ -383,7 +254,7 @@ ViStatus readConversion(Input& in, const FormatSpec& spec, va_list* args) {
 
 ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
   if (fmt == nullptr) return VI_ERROR_USER_BUF;
-  Input in(src);
+  FormatInput in(src);
   for (const char* p = fmt; *p;) {
     if (*p == '%' && p[1] != '%') {
       ++p;
