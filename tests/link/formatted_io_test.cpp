@@ -398,21 +398,22 @@ TEST(FormattedIo, EachScanStartsOnTheNextMessage) {
 }
 
 TEST(FormattedIo, QueryIsBoundedByOneTimeout) {
-  // The peer takes the query's long write slowly and never answers: the write's time counts
-  // against the read's.
+  // The peer takes the query's write late (more than the system's socket buffers hold) and never
+  // answers: the write's time counts against the read's.
   LoopbackServer server([](Fd fd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    readUntilClosed(fd, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (!readSome(fd, 3000).empty()) {
+    }
   });
   Open s(resourceFor(server.port()));
   ASSERT_EQ(s.status, VI_SUCCESS);
-  viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 700);
-  const std::vector<char> big(32 << 20, 'x');
+  viSetAttribute(s.vi, VI_ATTR_TMO_VALUE, 1000);
+  const std::vector<char> big(48 << 20, 'x');
   char reply[8];
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(viQueryf(s.vi, "%b", "%t", static_cast<int>(big.size()), big.data(), reply), VI_ERROR_TMO);
-  // Two timeouts' worth would be 1,100 ms and more.
-  EXPECT_LT(msSince(t0), 1000);
+  // A timeout each for the write and the read would be 1,500 ms and more.
+  EXPECT_LT(msSince(t0), 1400);
 }
 
 TEST(FormattedIo, StringFormsNeedASessionAndNoPeer) {
