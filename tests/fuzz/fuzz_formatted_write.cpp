@@ -3,6 +3,7 @@
 // small, arrays and strings point at guarded buffers), so a fault is the formatter's own.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "format_write.h"
@@ -20,7 +21,8 @@ class BoundedArguments final : public visa::FormatArguments {
 
  private:
   static constexpr std::int64_t kIntegers[] = {0, -1, 42, INT64_MIN, INT64_MAX};
-  static constexpr double kDoubles[] = {0.0, -1.5, 1e308, 1.0 / 0.0, 0.0 / 0.0};
+  static constexpr double kDoubles[] = {0.0, -1.5, 1e308, std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::quiet_NaN()};
   static constexpr int kCounts[] = {0, 1, 3, -1, 64, 2};
   unsigned next_ = 0;
   unsigned char pool_[64 * 8] = {};  // the largest count times the largest element
