@@ -114,7 +114,8 @@ ViStatus collectNumber(FormatInput& in, char conv, size_t width, char (&text)[12
   t.limit = width < sizeof text - 1 ? width : sizeof text - 1;
   s = collect(in, t, Partial::Counts, [&](int c) {
     const size_t at = t.stored;
-    const char prev = at > 0 ? text[at - 1] : 0;
+    char prev = 0;
+    if (at > 0) prev = text[at - 1];
     if ((c == '+' || c == '-') && (at == 0 || (exponent && (prev == 'e' || prev == 'E')))) return true;
     if (floating) {
       if (isDigit(static_cast<unsigned char>(c))) return digits = true;

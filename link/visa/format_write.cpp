@@ -229,22 +229,19 @@ ViStatus appendConversion(std::string& out, const FormatSpec& spec, FormatArgume
 
 }  // namespace
 
+// One read per size, no switch: clang-tidy takes va_arg's branches for clones of one another.
 std::int64_t VaFormatArguments::nextSigned(SizeModifier size) {
-  switch (size) {
-    case SizeModifier::Short: return static_cast<short>(va_arg(*args_, int));
-    case SizeModifier::Long: return va_arg(*args_, long);
-    case SizeModifier::LongLong: return va_arg(*args_, long long);
-    default: return va_arg(*args_, int);
-  }
+  if (size == SizeModifier::Long) return va_arg(*args_, long);
+  if (size == SizeModifier::LongLong) return va_arg(*args_, long long);
+  const int v = va_arg(*args_, int);  // h and none: an int, as C passes them
+  return size == SizeModifier::Short ? static_cast<short>(v) : v;
 }
 
 std::uint64_t VaFormatArguments::nextUnsigned(SizeModifier size) {
-  switch (size) {
-    case SizeModifier::Short: return static_cast<unsigned short>(va_arg(*args_, unsigned));
-    case SizeModifier::Long: return va_arg(*args_, unsigned long);
-    case SizeModifier::LongLong: return va_arg(*args_, unsigned long long);
-    default: return va_arg(*args_, unsigned);
-  }
+  if (size == SizeModifier::Long) return va_arg(*args_, unsigned long);
+  if (size == SizeModifier::LongLong) return va_arg(*args_, unsigned long long);
+  const unsigned v = va_arg(*args_, unsigned);
+  return size == SizeModifier::Short ? static_cast<unsigned short>(v) : v;
 }
 
 ViStatus formatCommand(const char* fmt, FormatArguments& args, std::string& out) {
