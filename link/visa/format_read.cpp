@@ -2,9 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "ascii.h"
-#include "size_modifier.h"
+#include "format_input.h"
+#include "format_read_block.h"
+#include "format_spec.h"
 
 namespace visa {
 namespace {
@@ -12,182 +16,270 @@ namespace {
 using ascii::isDigit;
 using ascii::isSpace;
 
-ViStatus skipSpaces(ByteSource& src) {
-  unsigned char c = 0;
-  for (;;) {
-    ViStatus s = src.peek(c);
-    if (s != VI_SUCCESS) return s;
-    if (!isSpace(c)) return VI_SUCCESS;
-    src.take();
-  }
-}
+constexpr int kEnd = ByteSource::kEndOfInput;
 
-// Where a string conversion stores its characters, and how many it may store.
+bool isHex(int c) { return isDigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Where a text conversion stores its characters, and how many it may store.
 struct TextTarget {
   char* dst = nullptr;  // null when discarding
   size_t limit = SIZE_MAX;
   size_t stored = 0;
   bool full() const { return stored >= limit; }
-  void put(unsigned char c) {
+  void put(int c) {
     if (dst) dst[stored] = static_cast<char>(c);
     ++stored;
   }
-  void finish() {
-    if (dst) dst[stored] = '\0';
-  }
 };
 
-// %T: everything up to and including the line feed.
-ViStatus readLine(ByteSource& src, TextTarget& t) {
-  unsigned char c = 0;
-  while (!t.full()) {
-    ViStatus s = src.peek(c);
-    if (s != VI_SUCCESS) return s;
-    src.take();
-    t.put(c);
-    if (c == '\n') break;
-  }
-  return VI_SUCCESS;
-}
+// How a conversion takes a failed wait after part of its field: a word or a number that arrived
+// whole before the data stopped still counts; a line or characters that were asked for do not.
+enum class Partial : bool { Fails, Counts };
 
-// %s: one word, after leading white space.
-ViStatus readWord(ByteSource& src, TextTarget& t) {
-  ViStatus s = skipSpaces(src);
-  if (s != VI_SUCCESS) return s;
-  unsigned char c = 0;
+// Reads characters while accept says they belong, up to limit.
+template <typename Accept>
+ViStatus collect(FormatInput& in, TextTarget& t, Partial partial, Accept accept) {
   while (!t.full()) {
-    s = src.peek(c);
-    if (s != VI_SUCCESS) return t.stored > 0 ? VI_SUCCESS : s;
-    if (isSpace(c)) break;
-    src.take();
+    int c = 0;
+    ViStatus s = in.peek(c);
+    if (s != VI_SUCCESS) return t.stored > 0 && partial == Partial::Counts ? VI_SUCCESS : s;
+    if (c == kEnd || !accept(c)) break;
+    in.take(c);
     t.put(c);
   }
   return VI_SUCCESS;
 }
 
-// Collects the characters of a number into text; stops at the first that cannot belong to it.
-ViStatus collectNumber(ByteSource& src, bool floating, size_t width, char (&text)[64], size_t& n) {
-  ViStatus s = skipSpaces(src);
-  if (s != VI_SUCCESS) return s;
-  n = 0;
-  unsigned char c = 0;
-  while (n + 1 < sizeof text && n < width) {
-    if (src.peek(c) != VI_SUCCESS) break;  // a number at the very end of the data still counts
-    bool sign = (c == '+' || c == '-') && (n == 0 || (floating && (text[n - 1] == 'e' || text[n - 1] == 'E')));
-    bool ok = isDigit(c) || sign || (floating && (c == '.' || c == 'e' || c == 'E'));
-    if (!ok) break;
-    src.take();
-    text[n++] = static_cast<char>(c);
+bool inSet(const FormatSpec& spec, int c) {
+  const char* p = spec.set;
+  const char* end = spec.set + spec.setLength;
+  const bool negate = p < end && *p == '^';
+  if (negate) ++p;
+  bool found = false;
+  for (; p < end; ++p) {
+    // A '-' between two characters is a range; first or last it stands for itself.
+    if (p + 2 < end && p[1] == '-') {
+      if (c >= static_cast<unsigned char>(p[0]) && c <= static_cast<unsigned char>(p[2])) found = true;
+      p += 2;
+    } else if (static_cast<unsigned char>(*p) == c) {
+      found = true;
+    }
   }
+  return found != negate;
+}
+
+// %s %c %[ %t %T.
+ViStatus readText(FormatInput& in, const FormatSpec& spec, Capacity cap, char* dst) {
+  const char conv = spec.conversion;
+  TextTarget t;
+  t.dst = dst;
+  if (cap.pointer) t.limit = cap.value - (conv == 'c' ? 0 : 1);  // the NUL takes one
+  if (spec.width == CountFrom::Digits && spec.widthValue < t.limit) t.limit = spec.widthValue;
+  if (conv == 'c' && t.limit == SIZE_MAX) t.limit = 1;
+  ViStatus s = VI_SUCCESS;
+  if (conv == 's' && (s = in.skipSpaces()) != VI_SUCCESS) return s;
+  switch (conv) {
+    case 's': s = collect(in, t, Partial::Counts, [](int c) { return !isSpace(static_cast<unsigned char>(c)); }); break;
+    case 'c': s = collect(in, t, Partial::Fails, [](int) { return true; }); break;
+    case '[': s = collect(in, t, Partial::Counts, [&](int c) { return inSet(spec, c); }); break;
+    default: {
+      // %T through the termination character, %t through the message's end; either stops at
+      // the end of the message.
+      const int stop = conv == 'T' ? in.termChar() : kEnd;
+      bool through = false;
+      s = collect(in, t, Partial::Fails, [&](int c) {
+        if (through) return false;
+        through = c == stop;
+        return true;
+      });
+    }
+  }
+  if (dst && conv != 'c') dst[t.stored] = '\0';  // %c stores characters only, as in C
+  if (cap.pointer) *cap.pointer = static_cast<ViInt32>(t.stored);
+  if (s != VI_SUCCESS) return s;
+  return t.stored == 0 ? kFormatMismatch : VI_SUCCESS;
+}
+
+// The characters of one number as the conversion reads it: sign, base prefix, digits, and for
+// floating point a fraction and an exponent.
+ViStatus collectNumber(FormatInput& in, char conv, size_t width, char (&text)[128], size_t& n) {
+  ViStatus s = in.skipSpaces();
+  if (s != VI_SUCCESS) return s;
+  const bool floating = isFloatConversion(conv);
+  int base = conv == 'x' || conv == 'X' ? 16 : conv == 'o' ? 8 : conv == 'i' ? 0 : 10;
+  const bool mayHavePrefix = base == 16 || base == 0;
+  bool point = false, exponent = false, digits = false;
+  TextTarget t;
+  t.dst = text;
+  t.limit = width < sizeof text - 1 ? width : sizeof text - 1;
+  s = collect(in, t, Partial::Counts, [&](int c) {
+    const size_t at = t.stored;
+    char prev = 0;
+    if (at > 0) prev = text[at - 1];
+    if ((c == '+' || c == '-') && (at == 0 || (exponent && (prev == 'e' || prev == 'E')))) return true;
+    if (floating) {
+      if (isDigit(static_cast<unsigned char>(c))) return digits = true;
+      if (c == '.' && !point && !exponent) return point = true;
+      if ((c == 'e' || c == 'E') && digits && !exponent) return exponent = true;
+      return false;
+    }
+    const bool afterSign = at == 0 || (at == 1 && (prev == '+' || prev == '-'));
+    if ((c == 'x' || c == 'X') && mayHavePrefix && prev == '0' &&
+        (at == 1 || (at == 2 && (text[0] == '+' || text[0] == '-')))) {
+      base = 16;
+      return true;
+    }
+    if (base == 0 && afterSign) base = c == '0' ? 8 : 10;
+    if (base == 16 ? isHex(c) : base == 8 ? (c >= '0' && c <= '7') : isDigit(static_cast<unsigned char>(c)))
+      return digits = true;
+    return false;
+  });
+  n = t.stored;
   text[n] = '\0';
+  if (s != VI_SUCCESS) return s;
+  return digits ? VI_SUCCESS : kFormatMismatch;
+}
+
+template <typename T>
+T clampTo(long long v) {
+  if (v < static_cast<long long>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (v > static_cast<long long>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
+}
+
+template <typename T>
+T clampUnsigned(unsigned long long v) {
+  return v > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : static_cast<T>(v);
+}
+
+// Stores a number's text at index of the caller's array of the conversion's type.
+void storeNumber(const FormatSpec& spec, const char* text, void* array, size_t index) {
+  auto put = [&](auto v) { std::memcpy(static_cast<char*>(array) + index * sizeof v, &v, sizeof v); };
+  const char conv = spec.conversion;
+  if (isFloatConversion(conv)) {
+    double v = std::strtod(text, nullptr);
+    if (spec.size == SizeModifier::Long) put(v);
+    else put(static_cast<float>(v));
+    return;
+  }
+  const int base = conv == 'x' || conv == 'X' ? 16 : conv == 'o' ? 8 : conv == 'i' ? 0 : 10;
+  if (conv == 'd' || conv == 'i') {
+    long long v = std::strtoll(text, nullptr, base);  // saturates instead of overflowing
+    switch (spec.size) {
+      case SizeModifier::Short: put(clampTo<short>(v)); break;
+      case SizeModifier::Long: put(clampTo<long>(v)); break;
+      case SizeModifier::LongLong: put(v); break;
+      default: put(clampTo<int>(v));
+    }
+    return;
+  }
+  unsigned long long v = std::strtoull(text, nullptr, base);
+  switch (spec.size) {
+    case SizeModifier::Short: put(clampUnsigned<unsigned short>(v)); break;
+    case SizeModifier::Long: put(clampUnsigned<unsigned long>(v)); break;
+    case SizeModifier::LongLong: put(v); break;
+    default: put(clampUnsigned<unsigned>(v));
+  }
+}
+
+// A number, or a ',' array of them: elements separated by commas, up to the count.
+ViStatus readNumbers(FormatInput& in, const FormatSpec& spec, Capacity cap, void* array) {
+  const size_t width = spec.width == CountFrom::Digits ? spec.widthValue : SIZE_MAX;
+  const bool isArray = spec.array != CountFrom::None;
+  const size_t count = isArray ? cap.value : 1;
+  size_t stored = 0;
+  ViStatus s = VI_SUCCESS;
+  while (stored < count) {
+    if (stored > 0) {
+      int c = 0;
+      if ((s = in.peek(c)) != VI_SUCCESS || c != ',') break;
+      in.take(c);
+    }
+    char text[128];
+    size_t n = 0;
+    if ((s = collectNumber(in, spec.conversion, width, text, n)) != VI_SUCCESS) break;
+    if (array) storeNumber(spec, text, array, stored);
+    ++stored;
+  }
+  if (cap.pointer) *cap.pointer = static_cast<ViInt32>(stored);
+  // A '#' array may hold fewer than its capacity; a fixed count must be met.
+  if (stored == 0 || (cap.pointer == nullptr && stored < count)) return s == VI_SUCCESS ? kFormatMismatch : s;
   return VI_SUCCESS;
+}
+
+bool validRead(const FormatSpec& spec) {
+  const char c = spec.conversion;
+  const bool numeric = isIntegerConversion(c) || isFloatConversion(c);
+  if (spec.array != CountFrom::None && !numeric) return false;
+  if (spec.array != CountFrom::None && spec.alternate) return false;  // one count per conversion
+  if (spec.numberFormat != 0 && !numeric) return false;
+  switch (spec.size) {
+    case SizeModifier::None: return true;
+    case SizeModifier::Short:
+    case SizeModifier::LongLong: return isIntegerConversion(c) || isBlockConversion(c);
+    case SizeModifier::Long: return numeric || isBlockConversion(c);
+    default: return isBlockConversion(c);
+  }
+}
+
+ViStatus readConversion(FormatInput& in, const FormatSpec& spec, va_list* args) {
+  if (!validRead(spec)) return VI_ERROR_INV_FMT;
+  // The count: '#' or ",#" through a pointer argument before the target, or given as digits.
+  Capacity cap;
+  const bool countArgument = spec.alternate || spec.array == CountFrom::Argument;
+  if (countArgument && !spec.suppress) {
+    cap.pointer = va_arg(*args, ViInt32*);
+    if (cap.pointer == nullptr || *cap.pointer < 0) return VI_ERROR_USER_BUF;
+    cap.value = static_cast<size_t>(*cap.pointer);
+    if (cap.value == 0 && spec.conversion != 'c' && !isBlockConversion(spec.conversion) &&
+        spec.array == CountFrom::None)
+      return VI_ERROR_USER_BUF;  // no room for the NUL
+  } else if (spec.array == CountFrom::Digits) {
+    cap.value = spec.arrayValue;
+  } else if (isBlockConversion(spec.conversion) && spec.width == CountFrom::Digits) {
+    cap.value = spec.widthValue;
+  }
+  void* target = nullptr;
+  if (!spec.suppress) {
+    if (isBlockConversion(spec.conversion) && cap.value == SIZE_MAX) return VI_ERROR_INV_FMT;
+    target = va_arg(*args, void*);
+    if (target == nullptr) return VI_ERROR_USER_BUF;
+  }
+  const char c = spec.conversion;
+  if (isBlockConversion(c)) return readBlock(in, spec, cap, target);
+  if (isIntegerConversion(c) || isFloatConversion(c)) return readNumbers(in, spec, cap, target);
+  return readText(in, spec, cap, static_cast<char*>(target));
 }
 
 }  // namespace
 
 ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
   if (fmt == nullptr) return VI_ERROR_USER_BUF;
+  FormatInput in(src);
   for (const char* p = fmt; *p;) {
-    unsigned char f = static_cast<unsigned char>(*p);
-    if (isSpace(f)) {
+    if (*p == '%' && p[1] != '%') {
       ++p;
-      ViStatus s = skipSpaces(src);
+      FormatSpec spec;
+      ViStatus s = parseConversion(p, FormatDirection::Read, spec);
+      if (s == VI_SUCCESS) s = readConversion(in, spec, args);
       if (s != VI_SUCCESS) return s;
       continue;
     }
-    if (f != '%' || p[1] == '%') {
-      p += f == '%' ? 2 : 1;
-      unsigned char c = 0;
-      ViStatus s = src.peek(c);
+    unsigned char literal = '%';
+    if (*p == '%') p += 2;
+    else literal = takeLiteral(p);
+    ViStatus s = VI_SUCCESS;
+    if (isSpace(literal)) {
+      s = in.skipSpaces();
       if (s != VI_SUCCESS) return s;
-      if (c != f) return VI_SUCCESS;  // a mismatch ends the scan, as in C
-      src.take();
       continue;
     }
-    ++p;
-    bool discard = false, counted = false;
-    for (;; ++p) {
-      if (*p == '*') discard = true;
-      else if (*p == '#') counted = true;
-      else break;
-    }
-    size_t width = SIZE_MAX;
-    if (isDigit(static_cast<unsigned char>(*p))) {
-      width = 0;
-      while (isDigit(static_cast<unsigned char>(*p))) {
-        width = width * 10 + static_cast<size_t>(*p - '0');
-        if (width > 0xFFFFFFF) return VI_ERROR_INV_FMT;
-        ++p;
-      }
-      if (width == 0) return VI_ERROR_INV_FMT;
-    }
-    const bool isLong = takeLongModifier(p);
-    char conv = *p;
-    if (conv == '\0') return VI_ERROR_INV_FMT;
-    ++p;
-
-    switch (conv) {
-      case 'T':
-      case 't':
-      case 's':
-      case 'c': {
-        TextTarget t;
-        ViInt32* count = nullptr;
-        if (!discard) {
-          if (counted) {
-            // '#': the count argument gives the array size (NUL included) and returns the length.
-            count = va_arg(*args, ViInt32*);
-            if (count == nullptr || *count <= 0) return VI_ERROR_USER_BUF;
-            t.limit = static_cast<size_t>(*count) - 1;
-          }
-          t.dst = va_arg(*args, char*);
-          if (t.dst == nullptr) return VI_ERROR_USER_BUF;
-        }
-        if (width < t.limit) t.limit = width;
-        ViStatus s = VI_SUCCESS;
-        if (conv == 's') {
-          s = readWord(src, t);
-        } else if (conv == 'c') {
-          if (t.limit == SIZE_MAX) t.limit = 1;
-          unsigned char c = 0;
-          while (!t.full() && (s = src.peek(c)) == VI_SUCCESS) {
-            src.take();
-            t.put(c);
-          }
-        } else {
-          s = readLine(src, t);
-        }
-        if (conv != 'c') t.finish();  // %c stores characters only, as in C
-        if (count) *count = static_cast<ViInt32>(t.stored);
-        if (s != VI_SUCCESS) return s;
-        break;
-      }
-      case 'd':
-      case 'i':
-      case 'f':
-      case 'e':
-      case 'g': {
-        bool floating = conv == 'f' || conv == 'e' || conv == 'g';
-        char text[64];
-        size_t n = 0;
-        ViStatus s = collectNumber(src, floating, width, text, n);
-        if (s != VI_SUCCESS) return s;
-        if (n == 0 || (n == 1 && (text[0] == '+' || text[0] == '-'))) return VI_SUCCESS;  // no number: stop
-        if (discard) break;
-        if (floating) {
-          double v = std::strtod(text, nullptr);
-          if (isLong) *va_arg(*args, double*) = v;
-          else *va_arg(*args, float*) = static_cast<float>(v);
-        } else {
-          long long v = std::strtoll(text, nullptr, 10);  // saturates instead of overflowing
-          if (isLong) *va_arg(*args, long*) = static_cast<long>(v);
-          else *va_arg(*args, int*) = static_cast<int>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-        }
-        break;
-      }
-      default: return VI_ERROR_NSUP_FMT;
-    }
+    int c = 0;
+    if ((s = in.peek(c)) != VI_SUCCESS) return s;
+    if (c != literal) return kFormatMismatch;
+    in.take(c);
   }
+  src.dropBlankTail();
   return VI_SUCCESS;
 }
 

@@ -1,115 +1,267 @@
 #include "format_write.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "ascii.h"
-#include "size_modifier.h"
+#include "format_block.h"
 
 namespace visa {
 namespace {
 
-bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
+// A number as the format's conversion takes it.
+struct Number {
+  bool floating = false;
+  bool isUnsigned = false;
+  std::int64_t s = 0;
+  std::uint64_t u = 0;
+  double d = 0;
+};
 
-// Appends digits of a '*' argument to the conversion being rebuilt for snprintf.
-bool appendStarArg(va_list* args, char* spec, size_t& specLen, size_t specCap) {
-  int v = va_arg(*args, int);
-  int n = std::snprintf(spec + specLen, specCap - specLen, "%d", v);
-  if (n < 0 || static_cast<size_t>(n) >= specCap - specLen) return false;
-  specLen += static_cast<size_t>(n);
+template <typename T>
+bool appendPrintf(std::string& out, const char* cspec, T value) {
+  int n = std::snprintf(nullptr, 0, cspec, value);
+  if (n < 0) return false;
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(n) + 1);
+  std::snprintf(&out[at], static_cast<size_t>(n) + 1, cspec, value);
+  out.resize(at + static_cast<size_t>(n));
   return true;
+}
+
+// The C conversion for one value: flags, width and precision as given, a length of its own.
+class CSpec {
+ public:
+  CSpec(const FormatSpec& spec, int width, int precision) {
+    text_[n_++] = '%';
+    if (spec.leftAlign) text_[n_++] = '-';
+    if (spec.plus) text_[n_++] = '+';
+    if (spec.space) text_[n_++] = ' ';
+    if (spec.alternate) text_[n_++] = '#';
+    if (spec.zeroPad) text_[n_++] = '0';
+    if (width > 0) n_ += static_cast<size_t>(std::snprintf(text_ + n_, sizeof text_ - n_, "%d", width));
+    precisionAt_ = n_;
+    if (precision >= 0) n_ += static_cast<size_t>(std::snprintf(text_ + n_, sizeof text_ - n_, ".%d", precision));
+    text_[n_] = '\0';
+  }
+  const char* with(const char* conversion, bool keepPrecision = true) {
+    size_t at = keepPrecision ? n_ : precisionAt_;
+    std::snprintf(text_ + at, sizeof text_ - at, "%s", conversion);
+    return text_;
+  }
+
+ private:
+  char text_[64];
+  size_t n_ = 0;
+  size_t precisionAt_ = 0;
+};
+
+bool appendNumber(std::string& out, const FormatSpec& spec, int width, int precision, const Number& v) {
+  CSpec c(spec, width, precision);
+  const double asDouble = v.floating ? v.d : v.isUnsigned ? static_cast<double>(v.u) : static_cast<double>(v.s);
+  switch (spec.numberFormat) {
+    case '1':
+      if (!v.floating) return appendPrintf(out, c.with("lld", false), static_cast<long long>(v.s));
+      if (std::fabs(v.d) < 9.2e18) return appendPrintf(out, c.with("lld", false), std::llround(v.d));
+      return appendPrintf(out, c.with(".0f", false), v.d);
+    case '2': return appendPrintf(out, c.with("f"), asDouble);
+    case '3': return appendPrintf(out, c.with("E"), asDouble);
+    default: break;
+  }
+  const char conv[] = {spec.conversion, '\0'};
+  if (v.floating) return appendPrintf(out, c.with(conv), v.d);
+  char lengthAndConv[4] = {'l', 'l', spec.conversion, '\0'};
+  if (v.isUnsigned) return appendPrintf(out, c.with(lengthAndConv), static_cast<unsigned long long>(v.u));
+  return appendPrintf(out, c.with(lengthAndConv), static_cast<long long>(v.s));
+}
+
+// The size of one element of a ',' array, as a C array of that type holds it.
+size_t arrayElementSize(const FormatSpec& spec) {
+  const bool floating = isFloatConversion(spec.conversion);
+  switch (spec.size) {
+    case SizeModifier::Short: return sizeof(short);
+    case SizeModifier::Long: return floating ? sizeof(double) : sizeof(long);
+    case SizeModifier::LongLong: return sizeof(long long);
+    default: return floating ? sizeof(float) : sizeof(int);
+  }
+}
+
+Number arrayElement(const FormatSpec& spec, const unsigned char* at) {
+  Number v;
+  v.floating = isFloatConversion(spec.conversion);
+  v.isUnsigned = !v.floating && spec.conversion != 'd' && spec.conversion != 'i';
+  auto load = [&](auto sample) {
+    decltype(sample) x;
+    std::memcpy(&x, at, sizeof x);
+    return x;
+  };
+  if (v.floating) {
+    v.d = spec.size == SizeModifier::Long ? load(0.0) : static_cast<double>(load(0.0f));
+    return v;
+  }
+  long long s = 0;
+  unsigned long long u = 0;
+  switch (spec.size) {
+    case SizeModifier::Short:
+      s = load(short{});
+      u = load(static_cast<unsigned short>(0));
+      break;
+    case SizeModifier::Long:
+      s = load(0L);
+      u = load(0UL);
+      break;
+    case SizeModifier::LongLong:
+      s = load(0LL);
+      u = load(0ULL);
+      break;
+    default: s = load(0); u = load(0U);
+  }
+  v.s = s;
+  v.u = u;
+  return v;
+}
+
+Number scalarArgument(const FormatSpec& spec, FormatArguments& args) {
+  Number v;
+  v.floating = isFloatConversion(spec.conversion);
+  v.isUnsigned = !v.floating && spec.conversion != 'd' && spec.conversion != 'i';
+  if (v.floating) v.d = args.nextDouble();
+  else if (v.isUnsigned) v.u = args.nextUnsigned(spec.size);
+  else v.s = args.nextSigned(spec.size);
+  return v;
+}
+
+bool validSize(const FormatSpec& spec) {
+  const char c = spec.conversion;
+  switch (spec.size) {
+    case SizeModifier::None: return true;
+    case SizeModifier::Short:
+    case SizeModifier::LongLong: return isIntegerConversion(c) || isBlockConversion(c);
+    case SizeModifier::Long: return isIntegerConversion(c) || isFloatConversion(c) || isBlockConversion(c);
+    default: return isBlockConversion(c);
+  }
+}
+
+// A count from the format or from the argument list; false when an argument's is negative.
+bool takeCount(CountFrom from, size_t given, FormatArguments& args, size_t& count) {
+  if (from == CountFrom::Digits) {
+    count = given;
+    return true;
+  }
+  int n = args.nextCount();
+  if (n < 0) return false;
+  count = static_cast<size_t>(n);
+  return true;
+}
+
+ViStatus appendBlock(std::string& out, const FormatSpec& spec, FormatArguments& args) {
+  if (spec.precision != CountFrom::None || spec.array != CountFrom::None || spec.numberFormat != 0)
+    return VI_ERROR_INV_FMT;
+  size_t count = 0;
+  if (!takeCount(spec.width, spec.widthValue, args, count)) return VI_ERROR_INV_FMT;
+  const size_t elementSize = blockElementSize(spec.size);
+  if (count > SIZE_MAX / elementSize) return VI_ERROR_INV_FMT;
+  const size_t bytes = count * elementSize;
+  const void* data = args.nextArray(bytes);
+  if (data == nullptr && bytes > 0) return VI_ERROR_USER_BUF;
+  if (spec.conversion == 'b') {
+    char length[24];
+    int digits = std::snprintf(length, sizeof length, "%zu", bytes);
+    out.push_back('#');
+    out.push_back(static_cast<char>('0' + digits));
+    out.append(length, static_cast<size_t>(digits));
+  } else if (spec.conversion == 'B') {
+    out.append("#0");
+  }
+  if (bytes > 0) appendElements(out, data, count, elementSize, spec.littleEndian);
+  return VI_SUCCESS;
+}
+
+ViStatus appendConversion(std::string& out, const FormatSpec& spec, FormatArguments& args) {
+  if (!validSize(spec)) return VI_ERROR_INV_FMT;
+  if (isBlockConversion(spec.conversion)) return appendBlock(out, spec, args);
+  const bool numeric = isIntegerConversion(spec.conversion) || isFloatConversion(spec.conversion);
+  if (!numeric && (spec.array != CountFrom::None || spec.numberFormat != 0)) return VI_ERROR_INV_FMT;
+  if (spec.numberFormat != 0 && std::strchr("uoxX", spec.conversion) != nullptr) return VI_ERROR_INV_FMT;
+
+  FormatSpec c = spec;
+  int width = 0, precision = -1;
+  if (spec.width == CountFrom::Digits) width = static_cast<int>(spec.widthValue);  // at most kMaxFormatNumber
+  if (spec.width == CountFrom::Argument) {
+    int w = args.nextCount();
+    if (w < 0) c.leftAlign = true;  // as in C: a negative '*' width aligns left
+    if (w < -kMaxFieldWidth) return VI_ERROR_INV_FMT;
+    width = w < 0 ? -w : w;
+  }
+  if (spec.precision == CountFrom::Digits) precision = static_cast<int>(spec.precisionValue);
+  if (spec.precision == CountFrom::Argument) {
+    int p = args.nextCount();
+    precision = p < 0 ? -1 : p;  // as in C: a negative precision is none
+  }
+
+  if (width > kMaxFieldWidth || precision > kMaxFieldWidth) return VI_ERROR_INV_FMT;
+
+  if (spec.conversion == 's') {
+    const char* s = args.nextString();
+    if (s == nullptr) return VI_ERROR_USER_BUF;
+    return appendPrintf(out, CSpec(c, width, precision).with("s"), s) ? VI_SUCCESS : VI_ERROR_INV_FMT;
+  }
+  if (spec.conversion == 'c') {
+    return appendPrintf(out, CSpec(c, width, -1).with("c"), static_cast<int>(args.nextSigned(SizeModifier::None)))
+               ? VI_SUCCESS
+               : VI_ERROR_INV_FMT;
+  }
+  if (spec.array == CountFrom::None) {
+    return appendNumber(out, c, width, precision, scalarArgument(spec, args)) ? VI_SUCCESS : VI_ERROR_INV_FMT;
+  }
+  size_t count = 0;
+  if (!takeCount(spec.array, spec.arrayValue, args, count)) return VI_ERROR_INV_FMT;
+  const size_t elementSize = arrayElementSize(spec);
+  if (count > SIZE_MAX / elementSize) return VI_ERROR_INV_FMT;
+  const auto* array = static_cast<const unsigned char*>(args.nextArray(count * elementSize));
+  if (array == nullptr && count > 0) return VI_ERROR_USER_BUF;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out.push_back(',');
+    if (!appendNumber(out, c, width, precision, arrayElement(spec, array + i * elementSize))) return VI_ERROR_INV_FMT;
+  }
+  return VI_SUCCESS;
 }
 
 }  // namespace
 
-ViStatus formatCommand(const char* fmt, va_list* args, char* out, size_t cap, size_t& len) {
-  len = 0;
-  if (cap == 0) return VI_ERROR_ALLOC;
-  out[0] = '\0';
+// One read per size, no switch: clang-tidy takes va_arg's branches for clones of one another.
+std::int64_t VaFormatArguments::nextSigned(SizeModifier size) {
+  if (size == SizeModifier::Long) return va_arg(*args_, long);
+  if (size == SizeModifier::LongLong) return va_arg(*args_, long long);
+  const int v = va_arg(*args_, int);  // h and none: an int, as C passes them
+  return size == SizeModifier::Short ? static_cast<short>(v) : v;
+}
+
+std::uint64_t VaFormatArguments::nextUnsigned(SizeModifier size) {
+  if (size == SizeModifier::Long) return va_arg(*args_, unsigned long);
+  if (size == SizeModifier::LongLong) return va_arg(*args_, unsigned long long);
+  const unsigned v = va_arg(*args_, unsigned);
+  return size == SizeModifier::Short ? static_cast<unsigned short>(v) : v;
+}
+
+ViStatus formatCommand(const char* fmt, FormatArguments& args, std::string& out) {
   if (fmt == nullptr) return VI_ERROR_USER_BUF;
   for (const char* p = fmt; *p;) {
     if (*p != '%') {
-      if (len + 1 >= cap) return VI_ERROR_ALLOC;
-      out[len++] = *p++;
+      out.push_back(static_cast<char>(takeLiteral(p)));
       continue;
     }
     ++p;
     if (*p == '%') {
-      if (len + 1 >= cap) return VI_ERROR_ALLOC;
-      out[len++] = '%';
+      out.push_back('%');
       ++p;
       continue;
     }
-    // Rebuild the conversion as a plain C one and let snprintf do the digits.
-    char spec[48] = "%";
-    size_t specLen = 1;
-    auto put = [&](char c) {
-      if (specLen + 1 >= sizeof spec) return false;
-      spec[specLen++] = c;
-      spec[specLen] = '\0';
-      return true;
-    };
-    // A field width or precision: digits, or '*' for an int argument.
-    auto count = [&] {
-      if (*p == '*') {
-        ++p;
-        return appendStarArg(args, spec, specLen, sizeof spec);
-      }
-      while (ascii::isDigit(*p))
-        if (!put(*p++)) return false;
-      return true;
-    };
-    while (isFlag(*p))
-      if (!put(*p++)) return VI_ERROR_INV_FMT;
-    if (!count()) return VI_ERROR_INV_FMT;
-    if (*p == '.' && (!put(*p++) || !count())) return VI_ERROR_INV_FMT;
-    const bool isLong = takeLongModifier(p);
-    char conv = *p;
-    if (conv == '\0') return VI_ERROR_INV_FMT;
-    ++p;
-    int n = 0;
-    char* dst = out + len;
-    size_t room = cap - len;
-    switch (conv) {
-      case 'd':
-      case 'i':
-        if (isLong) {
-          if (!put('l') || !put(conv)) return VI_ERROR_INV_FMT;
-          n = std::snprintf(dst, room, spec, va_arg(*args, long));
-        } else {
-          if (!put(conv)) return VI_ERROR_INV_FMT;
-          n = std::snprintf(dst, room, spec, va_arg(*args, int));
-        }
-        break;
-      case 'f':
-      case 'e':
-      case 'g':
-      case 'E':
-      case 'G':
-        // %f and %lf both take a double: a float argument is promoted on the way in.
-        if (!put(conv)) return VI_ERROR_INV_FMT;
-        n = std::snprintf(dst, room, spec, va_arg(*args, double));
-        break;
-      case 's': {
-        if (isLong) return VI_ERROR_NSUP_FMT;
-        const char* s = va_arg(*args, const char*);
-        if (s == nullptr) return VI_ERROR_USER_BUF;
-        if (!put('s')) return VI_ERROR_INV_FMT;
-        n = std::snprintf(dst, room, spec, s);
-        break;
-      }
-      case 'c':
-        if (isLong) return VI_ERROR_NSUP_FMT;
-        if (!put('c')) return VI_ERROR_INV_FMT;
-        n = std::snprintf(dst, room, spec, va_arg(*args, int));
-        break;
-      default: return VI_ERROR_NSUP_FMT;
-    }
-    if (n < 0) return VI_ERROR_INV_FMT;
-    if (static_cast<size_t>(n) >= room) return VI_ERROR_ALLOC;
-    len += static_cast<size_t>(n);
+    FormatSpec spec;
+    ViStatus st = parseConversion(p, FormatDirection::Write, spec);
+    if (st == VI_SUCCESS) st = appendConversion(out, spec, args);
+    if (st != VI_SUCCESS) return st;
   }
-  out[len] = '\0';
   return VI_SUCCESS;
 }
 

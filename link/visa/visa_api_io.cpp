@@ -2,10 +2,12 @@
 // buffers and formatted reads and writes. Each holds its session for the whole operation and
 // first checks that no other session's lock keeps it out.
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "deadline.h"
 #include "format_read.h"
-#include "format_write.h"
+#include "formatted_session.h"
 #include "lock_registry.h"
 #include "session_io.h"
 #include "session_table.h"
@@ -14,8 +16,6 @@
 using namespace visa;
 
 namespace {
-
-constexpr size_t kMaxCommandSize = 8192;
 
 // The session held for one I/O operation, once it may do I/O.
 class IoHold {
@@ -38,53 +38,12 @@ class IoHold {
   ViStatus status_ = VI_SUCCESS;
 };
 
-class SessionBytes final : public ByteSource {
- public:
-  SessionBytes(Session& s, Deadline d) : s_(s), deadline_(d) {}
-  ViStatus peek(unsigned char& byte) override {
-    while (s_.buffered() == 0) {
-      ViStatus st = fillReadBuffer(s_, deadline_);
-      if (st != VI_SUCCESS) return st;
-    }
-    byte = s_.rx[s_.rxStart];
-    return VI_SUCCESS;
-  }
-  void take() override { ++s_.rxStart; }
-
- private:
-  Session& s_;
-  Deadline deadline_;
-};
-
 // Sends the write buffer's first n bytes; END with the last when end.
 ViStatus flushWriteBuffer(Session& s, size_t n, bool end, const Deadline& deadline) {
   size_t sent = 0;
   ViStatus st = writeBytes(s, reinterpret_cast<const unsigned char*>(s.tx.data()), n, end, deadline, sent);
   s.tx.erase(0, st == VI_SUCCESS ? n : sent);
   return st;
-}
-
-// The formatted command leaves in one write, after what viBufWrite left in the buffer; a format
-// that fails sends nothing.
-ViStatus writeFormatted(Session& s, const char* fmt, va_list* args) {
-  if (fmt == nullptr) return VI_ERROR_USER_BUF;
-  char command[kMaxCommandSize];
-  size_t len = 0;
-  ViStatus st = formatCommand(fmt, args, command, sizeof command, len);
-  if (st != VI_SUCCESS) return st;
-  Deadline deadline = Deadline::after(s.io.timeoutMs);
-  if (s.tx.empty()) {
-    size_t sent = 0;
-    return writeBytes(s, reinterpret_cast<const unsigned char*>(command), len, s.io.sendEnd, deadline, sent);
-  }
-  s.tx.append(command, len);
-  return flushWriteBuffer(s, s.tx.size(), s.io.sendEnd, deadline);
-}
-
-ViStatus readFormatted(Session& s, const char* fmt, va_list* args) {
-  if (fmt == nullptr) return VI_ERROR_USER_BUF;
-  SessionBytes src(s, Deadline::after(s.io.timeoutMs));
-  return scanFormatted(src, fmt, args);
 }
 
 // A formatted operation on the held session, with its own copy of the caller's argument list.
@@ -95,7 +54,28 @@ ViStatus formattedIo(ViSession vi, va_list params, Operation operation) {
   if (s == nullptr) return io.status();
   va_list args;
   va_copy(args, params);
-  ViStatus st = operation(*s, &args);
+  ViStatus st = VI_ERROR_ALLOC;
+  try {
+    st = operation(*s, &args);
+  } catch (const std::bad_alloc&) {
+  }
+  va_end(args);
+  return st;
+}
+
+// viSPrintf and viSScanf: formatting alone, no I/O, so no lock keeps them out.
+template <typename Operation>
+ViStatus formatOnly(ViSession vi, const void* buf, va_list params, Operation operation) {
+  SessionHold hold(vi);
+  if (hold.instrument() == nullptr) return VI_ERROR_INV_OBJECT;
+  if (buf == nullptr) return VI_ERROR_USER_BUF;
+  va_list args;
+  va_copy(args, params);
+  ViStatus st = VI_ERROR_ALLOC;
+  try {
+    st = operation(&args);
+  } catch (const std::bad_alloc&) {
+  }
   va_end(args);
   return st;
 }
@@ -217,7 +197,10 @@ ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol) {
 }
 
 ViStatus _VI_FUNC viVPrintf(ViSession vi, ViConstString writeFmt, va_list params) {
-  return formattedIo(vi, params, [&](Session& s, va_list* args) { return writeFormatted(s, writeFmt, args); });
+  return formattedIo(vi, params, [&](Session& s, va_list* args) {
+    VaFormatArguments formatArgs(args);
+    return printToSession(s, writeFmt, formatArgs, Deadline::after(s.io.timeoutMs));
+  });
 }
 
 ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
@@ -228,8 +211,29 @@ ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
   return st;
 }
 
+ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, va_list params) {
+  return formatOnly(vi, buf, params, [&](va_list* args) {
+    VaFormatArguments formatArgs(args);
+    std::string text;
+    ViStatus st = formatCommand(writeFmt, formatArgs, text);
+    if (st != VI_SUCCESS) return st;
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    return VI_SUCCESS;
+  });
+}
+
+ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, ...) {
+  va_list args;
+  va_start(args, writeFmt);
+  ViStatus st = viVSPrintf(vi, buf, writeFmt, args);
+  va_end(args);
+  return st;
+}
+
 ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, va_list params) {
-  return formattedIo(vi, params, [&](Session& s, va_list* args) { return readFormatted(s, readFmt, args); });
+  return formattedIo(vi, params, [&](Session& s, va_list* args) {
+    return scanFromSession(s, readFmt, args, Deadline::after(s.io.timeoutMs));
+  });
 }
 
 ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
@@ -240,11 +244,29 @@ ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
   return st;
 }
 
+ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, va_list params) {
+  return formatOnly(vi, buf, params, [&](va_list* args) {
+    StringBytes text(buf);
+    return scanFormatted(text, readFmt, args);
+  });
+}
+
+ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, ...) {
+  va_list args;
+  va_start(args, readFmt);
+  ViStatus st = viVSScanf(vi, buf, readFmt, args);
+  va_end(args);
+  return st;
+}
+
 ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list params) {
-  // One argument list: the write format takes its arguments first, the read format the rest.
+  // One argument list: the write format takes its arguments first, the read format the rest. One
+  // deadline: the query as a whole is bounded by the timeout.
   return formattedIo(vi, params, [&](Session& s, va_list* args) {
-    ViStatus st = writeFormatted(s, writeFmt, args);
-    return st == VI_SUCCESS ? readFormatted(s, readFmt, args) : st;
+    const Deadline deadline = Deadline::after(s.io.timeoutMs);
+    VaFormatArguments formatArgs(args);
+    ViStatus st = printToSession(s, writeFmt, formatArgs, deadline);
+    return st == VI_SUCCESS ? scanFromSession(s, readFmt, args, deadline) : st;
   });
 }
 

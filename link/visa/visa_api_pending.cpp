@@ -8,9 +8,5 @@ using namespace visa;
 extern "C" {
 
 ViStatus _VI_FUNC viGpibControlREN(ViSession vi, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf, ViConstString, va_list) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf, ViConstString, ...) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf, ViConstString, va_list) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf, ViConstString, ...) { return unsupportedOperation(vi); }
 
 }  // extern "C"

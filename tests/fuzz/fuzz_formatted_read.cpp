@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   // Guard bytes after each buffer catch a conversion that writes past its bound.
   char guarded[16 + 4];
   std::memset(guarded, 'G', sizeof guarded);
-  switch (data[0] % 10) {
+  switch (data[0] % 15) {
     case 0: viScanf(s.vi, "%127T", a); break;
     case 1: viScanf(s.vi, "%*T%127t", a); break;
     case 2: viScanf(s.vi, "%#T", &count, a); break;
@@ -30,6 +30,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
       viScanf(s.vi, "%#s", &small, guarded);
       break;
     }
+    case 10: {
+      ViInt32 n = 4;
+      viScanf(s.vi, "%#b", &n, guarded);  // 4 bytes of 16: the guard is past them
+      if (n > 4) __builtin_trap();
+      break;
+    }
+    case 11: {
+      double values[2];
+      ViInt32 n = 2;
+      viScanf(s.vi, "%2!olZb%*t", values);
+      viScanf(s.vi, "%#hb", &n, values);
+      break;
+    }
+    case 12: {
+      int values[3];
+      ViInt32 n = 3;
+      viScanf(s.vi, "%,3d;%,#x", values, &n, values);
+      if (n > 3) __builtin_trap();
+      break;
+    }
+    case 13: viScanf(s.vi, "%15[^,],%*[a-z0-9]%i%o%u", guarded, &i, &i, &i); break;
+    case 14: viScanf(s.vi, "%2hy\\n%3c%@3lf%llu", guarded, a, &d, &l); break;
     default: {
       unsigned char raw[64];
       ViUInt32 got = 0;

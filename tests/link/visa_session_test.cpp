@@ -192,7 +192,7 @@ TEST(VisaSession, EachCommandLeavesWholeAndBadFormatsSendNothing) {
   });
   {
     Open s(resourceFor(server.port()));
-    EXPECT_EQ(viPrintf(s.vi, "BAD %x\n", 1), VI_ERROR_NSUP_FMT);
+    EXPECT_EQ(viPrintf(s.vi, "BAD %k\n", 1), VI_ERROR_NSUP_FMT);
     EXPECT_EQ(viPrintf(s.vi, "SENSe:FREQuency:STARt %lfMHz;STOP %lfMHz\n", 100.0, 12000.0), VI_SUCCESS);
     ASSERT_TRUE(waitUntil("the peer to receive the first packet", [&] { return received.load(); }));
   }
