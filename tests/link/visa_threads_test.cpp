@@ -22,9 +22,10 @@ std::string socketOf(const Simulator& sim) { return "TCPIP::127.0.0.1::" + std::
 TEST(VisaThreads, SessionsServeSeveralThreadsAtOnce) {
   Simulator sim({"--sweep-time-scale", "0"});
   const std::string rsrc = socketOf(sim);
-  // Locks are taken on the same instrument under another name: a lock keeps out every session of
-  // its resource, and the queries of this test are not to be kept out.
-  const std::string lockRsrc = "TCPIP::localhost::" + std::to_string(sim.port()) + "::SOCKET";
+  // Locks are taken on another instrument: a lock keeps out every session of its resource, under
+  // any spelling of its host, and the queries of this test are not to be kept out.
+  Simulator lockSim({"--sweep-time-scale", "0"});
+  const std::string lockRsrc = "TCPIP::localhost::" + std::to_string(lockSim.port()) + "::SOCKET";
   ViSession rm = VI_NULL;
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
   ViSession shared = VI_NULL;
