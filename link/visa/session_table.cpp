@@ -59,7 +59,8 @@ Slot* takeSlot(std::uint32_t& index) {
     return nullptr;
   }
   index = static_cast<std::uint32_t>(slots.size() - 1);
-  slots.back()->session.busy.lock();
+  // A new slot's mutex is free: try_lock takes it, and never waits under the guard.
+  if (!slots.back()->session.busy.try_lock()) return nullptr;
   return slots.back().get();
 }
 
