@@ -53,6 +53,14 @@ echo "== libs11visa from C: the S11 dialogue and *IDN? over SOCKET and INSTR"
 VNASIM="$bin/vnasim" ./scripts/in-private-net.sh ./scripts/run-c-check.sh "$bin/visa_dialogue_bench" || true
 
 echo
+echo "== libs11visa: reads that time out, asked against taken (a private network namespace, for port 111)"
+./scripts/in-private-net.sh /usr/bin/python3 bench/visa_timeouts.py "$PWD/build-bench/lib/libs11visa.so.1" "$bin/vnasim" 10 || true
+
+echo
+echo "== libs11visa: 10,000 sessions opened and closed"
+"$bin/visa_open_close_bench" 10000
+
+echo
 echo "== vnasim under abuse: its peak memory and a healthy client's slowest reply"
 /usr/bin/python3 bench/abuse.py "$bin/vnasim"
 
