@@ -4,29 +4,21 @@
 
 namespace visa {
 
-ViStatus RawSocketTransport::outcome(ViStatus st) {
-  if (st == VI_SUCCESS) return st;
-  if (cancelled_) return VI_ERROR_ABORT;
-  if (st == VI_ERROR_CONN_LOST) lost_ = true;
-  return st;
-}
-
 ViStatus RawSocketTransport::connect(const Resource& rsrc, bool, std::uint32_t) { return connectSocket(rsrc, socket_); }
 
 ViStatus RawSocketTransport::write(const unsigned char* data, std::size_t len, bool, const Deadline& deadline,
                                    std::size_t& sent) {
   sent = 0;
-  if (cancelled_) return VI_ERROR_ABORT;
-  if (lost_) return VI_ERROR_CONN_LOST;
-  return outcome(sendAll(socket_, data, len, deadline, &sent));
+  if (ViStatus st = health_.before(true); st != VI_SUCCESS) return st;
+  return health_.after(sendAll(socket_, data, len, deadline, &sent));
 }
 
 ViStatus RawSocketTransport::read(unsigned char* buf, std::size_t len, int, Deadline& deadline, std::size_t& got,
                                   ReadEnd& how) {
   got = 0;
   how = ReadEnd{};
-  if (cancelled_) return VI_ERROR_ABORT;
-  return outcome(receiveSome(socket_, buf, len, deadline, got));
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(receiveSome(socket_, buf, len, deadline, got));
 }
 
 void RawSocketTransport::discardArrived() {
@@ -36,14 +28,14 @@ void RawSocketTransport::discardArrived() {
     std::size_t got = 0;
     ViStatus st = receiveSome(socket_, sink, sizeof sink, now, got);
     if (st != VI_SUCCESS || got == 0) {
-      outcome(st == VI_ERROR_TMO ? VI_SUCCESS : st);
+      health_.after(st == VI_ERROR_TMO ? VI_SUCCESS : st);
       return;
     }
   }
 }
 
 void RawSocketTransport::cancel() {
-  cancelled_ = true;
+  health_.cancel();
   interruptSocket(socket_);
 }
 

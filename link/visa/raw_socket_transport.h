@@ -1,8 +1,8 @@
 #pragma once
 // A SOCKET resource: bytes on one TCP connection, no END and no device calls.
-#include <atomic>
 #include <memory>
 
+#include "connection_health.h"
 #include "net.h"
 #include "transport.h"
 
@@ -36,12 +36,8 @@ class RawSocketTransport final : public Transport {
   std::string peerAddress() const override;
 
  private:
-  // A failure as the caller sees it: an abort once cancelled; a loss remembered, so that a write
-  // after the peer was seen to go is not reported as sent.
-  ViStatus outcome(ViStatus st);
   net::Socket socket_ = net::kNoSocket;
-  std::atomic<bool> cancelled_{false};
-  bool lost_ = false;
+  ConnectionHealth health_;
 };
 
 }  // namespace visa

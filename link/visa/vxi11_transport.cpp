@@ -10,13 +10,6 @@ constexpr std::uint32_t kLinkTimeoutMs = 5000;
 
 }  // namespace
 
-ViStatus Vxi11Transport::outcome(ViStatus st) {
-  if (st == VI_SUCCESS) return st;
-  if (cancelled_) return VI_ERROR_ABORT;
-  if (st == VI_ERROR_CONN_LOST) lost_ = true;
-  return st;
-}
-
 ViStatus Vxi11Transport::connect(const Resource& rsrc, bool lockDevice, std::uint32_t lockTimeoutMs) {
   std::uint32_t wait = lockDevice ? lockTimeoutMs : 0;
   Deadline deadline =
@@ -27,61 +20,59 @@ ViStatus Vxi11Transport::connect(const Resource& rsrc, bool lockDevice, std::uin
 ViStatus Vxi11Transport::write(const unsigned char* data, std::size_t len, bool end, const Deadline& deadline,
                                std::size_t& sent) {
   sent = 0;
-  if (cancelled_) return VI_ERROR_ABORT;
-  if (lost_) return VI_ERROR_CONN_LOST;
-  return outcome(vxi11Write(link_, data, len, end, deadline, sent));
+  if (ViStatus st = health_.before(true); st != VI_SUCCESS) return st;
+  return health_.after(vxi11Write(link_, data, len, end, deadline, sent));
 }
 
 ViStatus Vxi11Transport::read(unsigned char* buf, std::size_t len, int termChar, Deadline& deadline, std::size_t& got,
                               ReadEnd& how) {
   got = 0;
   how = ReadEnd{};
-  if (cancelled_) return VI_ERROR_ABORT;
-  if (lost_) return VI_ERROR_CONN_LOST;
+  if (ViStatus st = health_.before(true); st != VI_SUCCESS) return st;
   // A device may answer every device_read at once with nothing, or stream without END: the
   // operation's deadline ends the loop of reads, whatever each read brought.
   if (!deadline.allowsReceive()) return VI_ERROR_TMO;
-  return outcome(vxi11Read(link_, buf, len, termChar, deadline, got, how));
+  return health_.after(vxi11Read(link_, buf, len, termChar, deadline, got, how));
 }
 
 ViStatus Vxi11Transport::readStatusByte(const Deadline& deadline, ViUInt16& stb) {
-  if (cancelled_) return VI_ERROR_ABORT;
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
   std::uint8_t value = 0;
-  ViStatus st = outcome(vxi11ReadStb(link_, deadline, value));
+  ViStatus st = health_.after(vxi11ReadStb(link_, deadline, value));
   if (st == VI_SUCCESS) stb = value;
   return st;
 }
 
 ViStatus Vxi11Transport::clear(const Deadline& deadline) {
-  if (cancelled_) return VI_ERROR_ABORT;
-  return outcome(vxi11Clear(link_, deadline));
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(vxi11Clear(link_, deadline));
 }
 
 ViStatus Vxi11Transport::trigger(const Deadline& deadline) {
-  if (cancelled_) return VI_ERROR_ABORT;
-  return outcome(vxi11Trigger(link_, deadline));
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(vxi11Trigger(link_, deadline));
 }
 
 ViStatus Vxi11Transport::lockDevice(const Deadline& deadline) {
-  if (cancelled_) return VI_ERROR_ABORT;
-  return outcome(vxi11Lock(link_, true, deadline));
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(vxi11Lock(link_, true, deadline));
 }
 
 ViStatus Vxi11Transport::unlockDevice(const Deadline& deadline) {
-  if (cancelled_) return VI_ERROR_ABORT;
-  return outcome(vxi11Unlock(link_, deadline));
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(vxi11Unlock(link_, deadline));
 }
 
 ViStatus Vxi11Transport::remoteLocal(ViUInt16 mode, const Deadline& deadline) {
-  if (cancelled_) return VI_ERROR_ABORT;
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
   // VXI-11 has remote and local only: a request for local lockout is still a request for remote.
   // Modes 1, 3, 4 and 5 assert REN (remote); 0, 2 and 6 deassert it or go to local.
   const bool remote = mode == 1 || mode == 3 || mode == 4 || mode == 5;
-  return outcome(vxi11RemoteLocal(link_, remote, deadline));
+  return health_.after(vxi11RemoteLocal(link_, remote, deadline));
 }
 
 void Vxi11Transport::cancel() {
-  cancelled_ = true;
+  health_.cancel();
   interruptSocket(link_.core);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // An INSTR resource over VXI-11: a link on the device's core channel (vxi11_client.h), each
 // operation one or more calls on it.
-#include <atomic>
 
+#include "connection_health.h"
 #include "transport.h"
 #include "vxi11_client.h"
 
@@ -33,11 +33,8 @@ class Vxi11Transport final : public Transport {
   std::string peerAddress() const override;
 
  private:
-  // As RawSocketTransport's: an abort once cancelled, a loss remembered.
-  ViStatus outcome(ViStatus st);
   Vxi11Link link_;
-  std::atomic<bool> cancelled_{false};
-  bool lost_ = false;
+  ConnectionHealth health_;
 };
 
 }  // namespace visa
