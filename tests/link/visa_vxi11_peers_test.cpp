@@ -79,6 +79,18 @@ TEST(VisaVxi11Peers, EveryReadEndsAtItsCountOrItsTimeout) {
   }
 }
 
+TEST(VisaVxi11Peers, FlushingTheRestOfAMessageThatNeverEndsStopsAtTheTimeout) {
+  FakeVxi11Device device([](std::uint32_t, int) { return ReadAnswer{"0123456789", vxi11::kReasonRequestCount}; });
+  Open open(kInstr);
+  ASSERT_EQ(open.status, VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(open.vi, VI_ATTR_TMO_VALUE, kTimeoutMs), VI_SUCCESS);
+  unsigned char four[4];
+  ASSERT_EQ(viBufRead(open.vi, four, sizeof four, nullptr), VI_SUCCESS_MAX_CNT);  // the rest stays buffered
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(viFlush(open.vi, VI_READ_BUF), VI_ERROR_TMO);
+  EXPECT_LT(msSince(start), kTimeoutMs + kSlackMs);
+}
+
 TEST(VisaVxi11Peers, AReplyLaterThanItsCallIsDroppedAndTheLinkStaysInStep) {
   // The first device_read is answered a second late (with the bytes a stale reply would give);
   // the next at once.
