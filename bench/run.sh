@@ -65,6 +65,13 @@ echo "   namespace, so that the listen-overflow count is vnasim's alone)"
   for _ in 1 2 3; do "$2" 8888 1000; done
   kill $!' accept "$bin/vnasim" "$bin/accept_cycles_bench" || true
 
+echo "== libs11visa: reads that time out, asked against taken (a private network namespace, for port 111)"
+./scripts/in-private-net.sh /usr/bin/python3 bench/visa_timeouts.py "$PWD/build-bench/lib/libs11visa.so.1" "$bin/vnasim" 10 || true
+
+echo
+echo "== libs11visa: 10,000 sessions opened and closed"
+"$bin/visa_open_close_bench" 10000
+
 echo
 echo "== vnasim under abuse: its peak memory and a healthy client's slowest reply"
 /usr/bin/python3 bench/abuse.py "$bin/vnasim"

@@ -15,11 +15,6 @@
 namespace visa {
 namespace {
 
-// TCP keepalive when a caller turns it on: a silent peer is given up after about two minutes.
-constexpr int kKeepAliveIdleSeconds = 60;
-constexpr int kKeepAliveIntervalSeconds = 10;
-constexpr int kKeepAliveProbes = 6;
-
 template <typename T>
 ViStatus put(void* out, T value) {
   std::memcpy(out, &value, sizeof value);
@@ -33,9 +28,7 @@ ViStatus putText(void* out, const char* text) {
 
 ViStatus putBool(void* out, bool on) { return put<ViBoolean>(out, on ? VI_TRUE : VI_FALSE); }
 
-bool isInstrument(const Session& s) { return s.kind == SessionKind::Socket || s.kind == SessionKind::Instr; }
-
-net::Socket transportSocket(const Session& s) { return s.kind == SessionKind::Instr ? s.link.core : s.socket; }
+bool isInstrument(const Session& s) { return s.kind == SessionKind::Instrument; }
 
 bool isReadOnly(ViAttr attr) {
   switch (attr) {
@@ -72,8 +65,8 @@ ViStatus getCommon(ViAttr attr, void* value) {
 
 // The attributes of one transport only: a port is a socket's, a device name a VXI-11 link's.
 bool lacks(const Session& s, ViAttr attr) {
-  return (attr == VI_ATTR_TCPIP_PORT && s.kind != SessionKind::Socket) ||
-         (attr == VI_ATTR_TCPIP_DEVICE_NAME && s.kind != SessionKind::Instr);
+  return (attr == VI_ATTR_TCPIP_PORT && s.rsrc.kind != ResourceKind::Socket) ||
+         (attr == VI_ATTR_TCPIP_DEVICE_NAME && s.rsrc.kind != ResourceKind::Instr);
 }
 
 ViStatus getInstrument(Session& s, ViAttr attr, void* value) {
@@ -85,7 +78,7 @@ ViStatus getInstrument(Session& s, ViAttr attr, void* value) {
       canonicalName(s.rsrc, name);
       return putText(value, name);
     }
-    case VI_ATTR_RSRC_LOCK_STATE: return put<ViAccessMode>(value, lockState(s.rsrc));
+    case VI_ATTR_RSRC_LOCK_STATE: return put<ViAccessMode>(value, lockState(s.lockKey));
     case VI_ATTR_INTF_TYPE: return put<ViUInt16>(value, VI_INTF_TCPIP);
     case VI_ATTR_INTF_NUM: return put<ViUInt16>(value, static_cast<ViUInt16>(s.rsrc.board));
     case VI_ATTR_TMO_VALUE: return put<ViUInt32>(value, s.io.timeoutMs);
@@ -97,7 +90,7 @@ ViStatus getInstrument(Session& s, ViAttr attr, void* value) {
     case VI_ATTR_RD_BUF_SIZE: return put<ViUInt32>(value, s.io.readBufferSize);
     case VI_ATTR_WR_BUF_SIZE: return put<ViUInt32>(value, s.io.writeBufferSize);
     case VI_ATTR_TCPIP_ADDR: {
-      std::string address = net::peerAddress(transportSocket(s));
+      std::string address = s.transport->peerAddress();
       return putText(value, address.empty() ? s.rsrc.host : address.c_str());
     }
     case VI_ATTR_TCPIP_HOSTNAME: return putText(value, s.rsrc.host);
@@ -158,17 +151,14 @@ ViStatus setAttribute(Session& s, ViAttr attr, ViAttrState value) {
     case VI_ATTR_TCPIP_NODELAY: {
       bool on = false;
       if (!asBool(value, on)) return VI_ERROR_NSUP_ATTR_STATE;
-      if (!net::setNoDelay(transportSocket(s), on)) return VI_ERROR_IO;
+      if (!s.transport->setNoDelay(on)) return VI_ERROR_IO;
       s.io.noDelay = on;
       return VI_SUCCESS;
     }
     case VI_ATTR_TCPIP_KEEPALIVE: {
       bool on = false;
       if (!asBool(value, on)) return VI_ERROR_NSUP_ATTR_STATE;
-      net::Socket sock = transportSocket(s);
-      bool ok = on ? net::setKeepAlive(sock, kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes)
-                   : net::clearKeepAlive(sock);
-      if (!ok) return VI_ERROR_IO;
+      if (!s.transport->setKeepAlive(on)) return VI_ERROR_IO;
       s.io.keepAlive = on;
       return VI_SUCCESS;
     }

@@ -41,7 +41,7 @@ class SessionBytes final : public ByteSource {
   unsigned char termChar() const override { return s_.io.termChar; }
 
   // A socket has no END: a text message there ends at the termination character.
-  int endChar() const override { return s_.kind == SessionKind::Socket ? s_.io.termChar : -1; }
+  int endChar() const override { return s_.transport->marksEnd() ? -1 : s_.io.termChar; }
 
   void dropBlankTail() override {
     const int end = endChar();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "canonical_host.h"
 #include "deadline.h"
 #include "resource_lock.h"
 
@@ -129,7 +130,8 @@ std::uint64_t resourceKey(const Resource& rsrc) {
     h ^= c;
     h *= 1099511628211ull;
   };
-  for (const char* p = rsrc.host; *p; ++p) mix(static_cast<unsigned char>(ascii::toLower(*p)));
+  const std::string host = canonicalHost(rsrc.host);
+  for (char c : host) mix(static_cast<unsigned char>(c));
   mix(':');
   if (rsrc.kind == ResourceKind::Socket) {
     mix(static_cast<unsigned char>(rsrc.port >> 8));
@@ -141,7 +143,7 @@ std::uint64_t resourceKey(const Resource& rsrc) {
   return h;
 }
 
-ViStatus lockResource(const Resource& rsrc, ViSession who, ViAccessMode type, const char* requestedKey,
+ViStatus lockResource(std::uint64_t key, ViSession who, ViAccessMode type, const char* requestedKey,
                       std::uint32_t timeoutMs, char* accessKey) {
   if (type != VI_EXCLUSIVE_LOCK && type != VI_SHARED_LOCK) return VI_ERROR_INV_LOCK_TYPE;
   std::string wanted;
@@ -149,7 +151,6 @@ ViStatus lockResource(const Resource& rsrc, ViSession who, ViAccessMode type, co
     wanted = requestedKey;
     if (wanted.size() > kMaxKeyLength) return VI_ERROR_INV_ACCESS_KEY;
   }
-  const std::uint64_t key = resourceKey(rsrc);
   Deadline deadline = Deadline::after(timeoutMs);
   for (;;) {
     ViStatus st = VI_SUCCESS;
@@ -172,8 +173,7 @@ ViStatus lockResource(const Resource& rsrc, ViSession who, ViAccessMode type, co
   }
 }
 
-ViStatus unlockResource(const Resource& rsrc, ViSession who, bool& lastExclusive) {
-  const std::uint64_t key = resourceKey(rsrc);
+ViStatus unlockResource(std::uint64_t key, ViSession who, bool& lastExclusive) {
   std::lock_guard<std::mutex> lock(guard);
   ResourceLocks* r = find(key);
   Holder* mine = r ? holderOf(*r, who) : nullptr;
@@ -188,8 +188,7 @@ ViStatus unlockResource(const Resource& rsrc, ViSession who, bool& lastExclusive
   return st;
 }
 
-void dropLocks(const Resource& rsrc, ViSession who) {
-  const std::uint64_t key = resourceKey(rsrc);
+void dropLocks(std::uint64_t key, ViSession who) {
   std::lock_guard<std::mutex> lock(guard);
   ResourceLocks* r = find(key);
   Holder* mine = r ? holderOf(*r, who) : nullptr;
@@ -198,8 +197,7 @@ void dropLocks(const Resource& rsrc, ViSession who) {
   forgetIfFree(key);
 }
 
-ViStatus checkAccess(const Resource& rsrc, ViSession who) {
-  const std::uint64_t key = resourceKey(rsrc);
+ViStatus checkAccess(std::uint64_t key, ViSession who) {
   std::lock_guard<std::mutex> lock(guard);
   ResourceLocks* r = find(key);
   if (r != nullptr) {
@@ -211,8 +209,7 @@ ViStatus checkAccess(const Resource& rsrc, ViSession who) {
   return probeLock(key);
 }
 
-ViAccessMode lockState(const Resource& rsrc) {
-  const std::uint64_t key = resourceKey(rsrc);
+ViAccessMode lockState(std::uint64_t key) {
   std::lock_guard<std::mutex> lock(guard);
   ResourceLocks* r = find(key);
   if (r == nullptr) return VI_NO_LOCK;

@@ -10,6 +10,9 @@ namespace {
 
 // How long one address may take to accept; a refusal on loopback comes back at once.
 constexpr std::uint32_t kConnectTimeoutMs = 2000;
+constexpr int kKeepAliveIdleSeconds = 60;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 6;
 
 ViStatus waitFor(net::Socket s, bool forWriting, const Deadline& deadline) {
   int n = net::waitFor(s, forWriting, deadline.remainingMs());
@@ -41,9 +44,8 @@ ViStatus connectOne(int family, const sockaddr* addr, int len, net::Socket& out)
   return VI_SUCCESS;
 }
 
-// localhost always names the loopback interface (RFC 6761), so it is answered here instead of
-// by the resolver, which would read four configuration files for it on every open. IPv4 first:
-// instrument servers listen there more often.
+}  // namespace
+
 bool isLocalhost(const char* host) {
   static constexpr char kName[] = "localhost";
   size_t n = std::strlen(host);
@@ -53,6 +55,10 @@ bool isLocalhost(const char* host) {
   return tail == host || tail[-1] == '.';
 }
 
+namespace {
+
+// localhost is answered here instead of by the resolver, which would read four configuration
+// files for it on every open. IPv4 first: instrument servers listen there more often.
 ViStatus connectLoopback(std::uint16_t port, net::Socket& out) {
   sockaddr_in v4{};
   v4.sin_family = AF_INET;
@@ -78,6 +84,20 @@ ViStatus connectFailure(net::Status st) {
 }
 
 ViStatus setNoDelay(net::Socket s, bool on) { return net::setNoDelay(s, on) ? VI_SUCCESS : VI_ERROR_IO; }
+
+bool setKeepAlive(net::Socket s, bool on) {
+  return on ? net::setKeepAlive(s, kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes)
+            : net::clearKeepAlive(s);
+}
+
+void interruptSocket(net::Socket s) {
+  if (s == net::kNoSocket) return;
+#ifdef _WIN32
+  ::shutdown(static_cast<SOCKET>(s), SD_BOTH);
+#else
+  ::shutdown(static_cast<int>(s), SHUT_RDWR);
+#endif
+}
 
 ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
   if (!net::startup()) return VI_ERROR_SYSTEM_ERROR;

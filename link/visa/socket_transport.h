@@ -22,7 +22,16 @@ ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& de
 // has passed, also while bytes keep arriving.
 ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got);
 
+// localhost, and any name below it, always names the loopback interface (RFC 6761).
+bool isLocalhost(const char* host);
+
 ViStatus setNoDelay(net::Socket s, bool on);
+// TCP keepalive as a caller turns it on: a silent peer is given up after about two minutes.
+bool setKeepAlive(net::Socket s, bool on);
+// Wakes every wait on the socket and fails every later call on it, from any thread; the socket
+// itself stays open until its owner closes it, so that no other thread's call meets a reused
+// descriptor.
+void interruptSocket(net::Socket s);
 
 // Why an open failed. No socket to be had is the system's shortage (out of descriptors, buffers or
 // memory: VI_ERROR_ALLOC) or its refusal (VI_ERROR_SYSTEM_ERROR), never the instrument's absence;

@@ -38,9 +38,8 @@ ViStatus _VI_FUNC viFindRsrc(ViSession rm, ViConstString expr, ViPFindList list,
   if (retCnt) *retCnt = static_cast<ViUInt32>(names.size());
   if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "%s", names.front().c_str());
   if (list == nullptr) return VI_SUCCESS;
-  Session* s = allocateSession(SessionKind::FindList);
+  Session* s = allocateSession(SessionKind::FindList, rm);
   if (s == nullptr) return VI_ERROR_ALLOC;
-  s->manager = rm;
   s->found.assign(names.rbegin(), names.rend() - 1);  // the rest, the next one last
   *list = s->handle;
   release(*s);

@@ -17,6 +17,9 @@ using namespace visa;
 
 namespace {
 
+// viGpibControlREN's modes run from VI_GPIB_REN_DEASSERT (0) to VI_GPIB_REN_ADDRESS_GTL (6).
+constexpr ViUInt16 kLastRenMode = 6;
+
 // The session held for one I/O operation, once it may do I/O.
 class IoHold {
  public:
@@ -26,7 +29,7 @@ class IoHold {
       status_ = VI_ERROR_INV_OBJECT;
       return;
     }
-    status_ = checkAccess(session_->rsrc, vi);
+    status_ = checkAccess(session_->lockKey, vi);
     if (status_ != VI_SUCCESS) session_ = nullptr;
   }
   Session* session() const { return session_; }
@@ -157,7 +160,7 @@ ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask) {
     if (st == VI_SUCCESS) st = r;
   }
   if (mask & VI_READ_BUF_DISCARD) discardInput(*s, false);
-  if (mask & VI_IO_IN_BUF) drainSocket(*s);
+  if (mask & VI_IO_IN_BUF) drainArrived(*s);
   return st;
 }
 
@@ -186,6 +189,14 @@ ViStatus _VI_FUNC viClear(ViSession vi) {
   Session* s = io.session();
   if (s == nullptr) return io.status();
   return clearDevice(*s);
+}
+
+ViStatus _VI_FUNC viGpibControlREN(ViSession vi, ViUInt16 mode) {
+  IoHold io(vi);
+  Session* s = io.session();
+  if (s == nullptr) return io.status();
+  if (mode > kLastRenMode) return VI_ERROR_INV_MODE;
+  return s->transport->remoteLocal(mode, Deadline::after(s->io.timeoutMs));
 }
 
 ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol) {

@@ -13,6 +13,7 @@
 #include "session_table.h"
 #include "socket_session.h"
 #include "status_text.h"
+#include "transports.h"
 #include "visa.h"
 
 using namespace visa;
@@ -43,11 +44,15 @@ bool isMechanismSet(ViUInt16 mechanism) {
 
 ViStatus visa::openSessionOnSocket(ViSession rm, net::Socket socket, ViSession* vi) {
   if (!isManager(rm) || vi == nullptr) return VI_ERROR_INV_OBJECT;
-  Session* s = allocateSession(SessionKind::Socket);
+  Session* s = allocateSession(SessionKind::Instrument, rm);
   if (s == nullptr) return VI_ERROR_ALLOC;
-  s->manager = rm;
-  s->socket = socket;
+  ViStatus st = adoptSocket(socket, s->transport);
+  if (st != VI_SUCCESS) {
+    closeSession(*s);
+    return st;
+  }
   std::snprintf(s->rsrc.host, sizeof s->rsrc.host, "%s", "localhost");
+  s->lockKey = resourceKey(s->rsrc);
   *vi = s->handle;
   release(*s);
   return VI_SUCCESS;
@@ -97,13 +102,13 @@ ViStatus _VI_FUNC viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
   if (where.kind == ResourceKind::Other) return VI_ERROR_RSRC_NFOUND;
   if (where.kind == ResourceKind::Hislip) return VI_ERROR_NSUP_OPER;
 
-  Session* s = allocateSession(where.kind == ResourceKind::Instr ? SessionKind::Instr : SessionKind::Socket);
+  Session* s = allocateSession(SessionKind::Instrument, rm);
   if (s == nullptr) return VI_ERROR_ALLOC;
-  s->manager = rm;
   s->rsrc = where;
+  s->lockKey = resourceKey(where);
   // The lock comes first: a session that may not use the instrument does not connect to it.
   ViStatus st = VI_SUCCESS;
-  if (exclusive) st = lockResource(where, s->handle, VI_EXCLUSIVE_LOCK, nullptr, openTimeout, nullptr);
+  if (exclusive) st = lockResource(s->lockKey, s->handle, VI_EXCLUSIVE_LOCK, nullptr, openTimeout, nullptr);
   if (st == VI_SUCCESS) st = connectSession(*s, exclusive, openTimeout);
   if (st != VI_SUCCESS) {
     closeSession(*s);
@@ -115,6 +120,10 @@ ViStatus _VI_FUNC viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
 }
 
 ViStatus _VI_FUNC viClose(ViObject vi) {
+  if (vi == VI_NULL) return VI_WARN_NULL_OBJECT;
+  // A call blocked on the instrument (a read from a silent device) ends now, not at its timeout:
+  // the session is taken over once it has returned.
+  interruptSession(vi);
   SessionHold hold(vi);
   Session* s = hold.get();
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
@@ -157,14 +166,14 @@ ViStatus _VI_FUNC viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, 
   SessionHold hold(vi);
   Session* s = hold.instrument();
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  ViStatus st = lockResource(s->rsrc, vi, lockType, requestedKey, timeout, accessKey);
+  ViStatus st = lockResource(s->lockKey, vi, lockType, requestedKey, timeout, accessKey);
   // An exclusive lock on a VXI-11 device is also the device's own, so that sessions on other
   // machines are kept out too.
-  if (st == VI_SUCCESS && lockType == VI_EXCLUSIVE_LOCK && s->kind == SessionKind::Instr) {
-    ViStatus device = vxi11Lock(s->link, true, Deadline::after(timeout));
+  if (st == VI_SUCCESS && lockType == VI_EXCLUSIVE_LOCK) {
+    ViStatus device = s->transport->lockDevice(Deadline::after(timeout));
     if (device != VI_SUCCESS) {
       bool last = false;
-      unlockResource(s->rsrc, vi, last);
+      unlockResource(s->lockKey, vi, last);
       return device == VI_ERROR_TMO ? VI_ERROR_RSRC_LOCKED : device;
     }
   }
@@ -176,9 +185,8 @@ ViStatus _VI_FUNC viUnlock(ViSession vi) {
   Session* s = hold.instrument();
   if (s == nullptr) return VI_ERROR_INV_OBJECT;
   bool lastExclusive = false;
-  ViStatus st = unlockResource(s->rsrc, vi, lastExclusive);
-  if (st >= VI_SUCCESS && lastExclusive && s->kind == SessionKind::Instr)
-    vxi11Unlock(s->link, Deadline::after(s->io.timeoutMs));
+  ViStatus st = unlockResource(s->lockKey, vi, lastExclusive);
+  if (st >= VI_SUCCESS && lastExclusive) s->transport->unlockDevice(Deadline::after(s->io.timeoutMs));
   return st;
 }
 

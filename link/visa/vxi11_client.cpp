@@ -14,8 +14,13 @@ namespace {
 
 constexpr std::uint16_t kPortmapPort = 111;
 // The device answers an I/O timeout itself, after the time it was given; the reply is awaited
-// this much longer, so that it arrives and its bytes are not lost on the way.
-constexpr std::uint32_t kReplyGraceMs = 1000;
+// this much longer, for the device's own lateness and the way back. A reply later than that is
+// given up (and dropped when it comes): the call ends within this margin of its timeout against
+// a stalled device too. 10 ms covers a loaded machine's scheduling; bench/visa_timeouts shows
+// what it costs.
+constexpr std::uint32_t kReplyMarginMs = 10;
+// How long a device_abort of an owed call may take before the next call goes on regardless.
+constexpr std::uint32_t kAbortWaitMs = 100;
 // The largest reply accepted: a device_read of the largest piece asked, and its header.
 constexpr std::size_t kMaxReplyBytes = 16u * 1024 * 1024;
 // The piece a device_read asks at most: bounded so that a reply is never larger than accepted.
@@ -59,6 +64,7 @@ ViStatus awaitReply(Vxi11Link& link, std::uint32_t xid, Deadline& wait, std::str
       std::string_view body;
       rpc::ReplyHeader h = rpc::parseReply(record, got, body);
       if (h == rpc::ReplyHeader::Malformed) return VI_ERROR_IO;
+      if (link.replyOwed && got == link.owedXid) link.replyOwed = false;
       if (got != xid) continue;
       if (h != rpc::ReplyHeader::Success) return VI_ERROR_IO;
       results.assign(body);
@@ -72,18 +78,48 @@ ViStatus awaitReply(Vxi11Link& link, std::uint32_t xid, Deadline& wait, std::str
   }
 }
 
-// One call on the link's connection. The reply is awaited until the deadline, plus the grace when
+void abortOwedCall(Vxi11Link& link, const Deadline& deadline);
+
+// One call on the link's connection. The reply is awaited until the deadline, plus the margin when
 // the call carries the deadline to the device as its own timeout.
 ViStatus call(Vxi11Link& link, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
               std::string_view args, const Deadline& deadline, bool deviceTimesOut, std::string& results) {
+  if (link.replyOwed) abortOwedCall(link, deadline);
   const std::uint32_t xid = ++link.lastXid;
   std::string record = rpc::frameRecord(rpc::callMessage(xid, program, version, procedure, args));
   ViStatus st = sendAll(link.core, record.data(), record.size(), deadline);
   if (st != VI_SUCCESS) return st;
   std::uint32_t ms = remaining(deadline);
-  if (deviceTimesOut && ms != 0xFFFFFFFFu) ms += kReplyGraceMs;
+  if (deviceTimesOut && ms != 0xFFFFFFFFu) ms += kReplyMarginMs;
   Deadline wait = Deadline::after(ms);
-  return awaitReply(link, xid, wait, results);
+  st = awaitReply(link, xid, wait, results);
+  if (st == VI_ERROR_TMO) {
+    link.replyOwed = true;
+    link.owedXid = xid;
+  }
+  return st;
+}
+
+// device_abort for the call whose reply is owed, on a connection of its own to the abort channel;
+// its reply is awaited a moment only. A device that does not answer it will answer the owed call
+// in its own time, and that reply is dropped then.
+void abortOwedCall(Vxi11Link& link, const Deadline& deadline) {
+  if (link.abortPort == 0) return;
+  Resource abortChannel{};
+  std::string address = net::peerAddress(link.core);
+  if (address.empty() || address.size() >= sizeof abortChannel.host) return;
+  std::memcpy(abortChannel.host, address.c_str(), address.size() + 1);
+  abortChannel.port = link.abortPort;
+  Vxi11Link a;
+  a.replies.emplace(1024);
+  if (connectSocket(abortChannel, a.core) != VI_SUCCESS) return;
+  rpc::XdrWriter w;
+  w.i32(link.lid);
+  std::uint32_t left = remaining(deadline);
+  std::string results;
+  call(a, vxi11::kAbortProgram, vxi11::kVxi11Version, vxi11::kDeviceAbort, w.take(),
+       Deadline::after(left < kAbortWaitMs ? left : kAbortWaitMs), false, results);
+  net::closeSocket(a.core);
 }
 
 ViStatus coreCall(Vxi11Link& link, std::uint32_t procedure, std::string_view args, const Deadline& deadline,
@@ -256,6 +292,10 @@ ViStatus vxi11Trigger(Vxi11Link& link, const Deadline& deadline) {
 
 ViStatus vxi11Clear(Vxi11Link& link, const Deadline& deadline) {
   return genericCall(link, vxi11::kDeviceClear, deadline);
+}
+
+ViStatus vxi11RemoteLocal(Vxi11Link& link, bool remote, const Deadline& deadline) {
+  return genericCall(link, remote ? vxi11::kDeviceRemote : vxi11::kDeviceLocal, deadline);
 }
 
 ViStatus vxi11Lock(Vxi11Link& link, bool wait, const Deadline& deadline) {

@@ -11,6 +11,7 @@
 #include "net.h"
 #include "resource_name.h"
 #include "rpc/record_marking.h"
+#include "transport.h"
 #include "visa.h"
 
 namespace visa {
@@ -21,6 +22,11 @@ struct Vxi11Link {
   std::uint32_t maxRecvSize = 0;  // the largest device_write the device takes
   std::uint16_t abortPort = 0;
   std::uint32_t lastXid = 0;
+  // A call given up before its reply came: the device may still be at work on it, and the core
+  // channel serves one call at a time, so the next call first aborts it (device_abort on the
+  // abort channel). Its reply, when it comes, is known by its xid and dropped.
+  bool replyOwed = false;
+  std::uint32_t owedXid = 0;
   // Reply bytes not yet taken: a reply that came after its call timed out is read and dropped by
   // the next call, so the stream stays in step.
   std::optional<rpc::RecordReader> replies;
@@ -41,10 +47,6 @@ void vxi11Close(Vxi11Link& link);
 ViStatus vxi11Write(Vxi11Link& link, const unsigned char* data, std::size_t len, bool end, const Deadline& deadline,
                     std::size_t& sent);
 
-struct ReadEnd {
-  bool end = false;       // the device marked the last byte with END
-  bool termChar = false;  // the read stopped on the termination character
-};
 // One device_read of at most len bytes.
 ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int termChar, const Deadline& deadline,
                    std::size_t& got, ReadEnd& how);
@@ -52,6 +54,8 @@ ViStatus vxi11Read(Vxi11Link& link, unsigned char* buf, std::size_t len, int ter
 ViStatus vxi11ReadStb(Vxi11Link& link, const Deadline& deadline, std::uint8_t& stb);
 ViStatus vxi11Trigger(Vxi11Link& link, const Deadline& deadline);
 ViStatus vxi11Clear(Vxi11Link& link, const Deadline& deadline);
+// device_remote when remote, else device_local.
+ViStatus vxi11RemoteLocal(Vxi11Link& link, bool remote, const Deadline& deadline);
 // device_lock, waiting for it up to the deadline when wait is set.
 ViStatus vxi11Lock(Vxi11Link& link, bool wait, const Deadline& deadline);
 ViStatus vxi11Unlock(Vxi11Link& link, const Deadline& deadline);

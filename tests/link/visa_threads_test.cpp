@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +23,10 @@ std::string socketOf(const Simulator& sim) { return "TCPIP::127.0.0.1::" + std::
 TEST(VisaThreads, SessionsServeSeveralThreadsAtOnce) {
   Simulator sim({"--sweep-time-scale", "0"});
   const std::string rsrc = socketOf(sim);
-  // Locks are taken on the same instrument under another name: a lock keeps out every session of
-  // its resource, and the queries of this test are not to be kept out.
-  const std::string lockRsrc = "TCPIP::localhost::" + std::to_string(sim.port()) + "::SOCKET";
+  // Locks are taken on another instrument: a lock keeps out every session of its resource, under
+  // any spelling of its host, and the queries of this test are not to be kept out.
+  Simulator lockSim({"--sweep-time-scale", "0"});
+  const std::string lockRsrc = "TCPIP::localhost::" + std::to_string(lockSim.port()) + "::SOCKET";
   ViSession rm = VI_NULL;
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
   ViSession shared = VI_NULL;
@@ -100,6 +102,33 @@ TEST(VisaThreads, ClosingTheManagerWhileSessionsWorkEndsThemCleanly) {
   stop = true;
   for (std::thread& t : threads) t.join();
   for (ViSession vi : sessions) EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+}
+
+TEST(VisaThreads, ClosingASessionEndsAReadBlockedOnASilentDevice) {
+  Simulator sim({"--sweep-time-scale", "0"});
+  ViSession rm = VI_NULL, vi = VI_NULL;
+  ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
+  ASSERT_EQ(viOpen(rm, socketOf(sim).c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 20000), VI_SUCCESS);
+  std::atomic<bool> reading{false};
+  std::atomic<ViStatus> status{VI_SUCCESS};
+  std::chrono::steady_clock::time_point ended;
+  std::thread reader([&] {
+    unsigned char buf[64];
+    reading = true;
+    // vnasim answers nothing it was not asked: the read waits for its timeout, or its close.
+    status = viRead(vi, buf, sizeof buf, nullptr);
+    ended = std::chrono::steady_clock::now();
+  });
+  ASSERT_TRUE(waitUntil("the read to start", [&] { return reading.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait
+  const auto closing = std::chrono::steady_clock::now();
+  EXPECT_EQ(viClose(vi), VI_SUCCESS);
+  reader.join();
+  EXPECT_EQ(status.load(), VI_ERROR_ABORT);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closing).count(), 1000);
+  EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);
 }
 
 }  // namespace

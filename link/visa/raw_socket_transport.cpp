@@ -1,0 +1,51 @@
+#include "raw_socket_transport.h"
+
+#include "socket_transport.h"
+
+namespace visa {
+
+ViStatus RawSocketTransport::connect(const Resource& rsrc, bool, std::uint32_t) { return connectSocket(rsrc, socket_); }
+
+ViStatus RawSocketTransport::write(const unsigned char* data, std::size_t len, bool, const Deadline& deadline,
+                                   std::size_t& sent) {
+  sent = 0;
+  if (ViStatus st = health_.before(true); st != VI_SUCCESS) return st;
+  return health_.after(sendAll(socket_, data, len, deadline, &sent));
+}
+
+ViStatus RawSocketTransport::read(unsigned char* buf, std::size_t len, int, Deadline& deadline, std::size_t& got,
+                                  ReadEnd& how) {
+  got = 0;
+  how = ReadEnd{};
+  if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
+  return health_.after(receiveSome(socket_, buf, len, deadline, got));
+}
+
+void RawSocketTransport::discardArrived() {
+  unsigned char sink[4096];
+  for (;;) {
+    Deadline now = Deadline::after(0);
+    std::size_t got = 0;
+    ViStatus st = receiveSome(socket_, sink, sizeof sink, now, got);
+    if (st != VI_SUCCESS || got == 0) {
+      health_.after(st == VI_ERROR_TMO ? VI_SUCCESS : st);
+      return;
+    }
+  }
+}
+
+void RawSocketTransport::cancel() {
+  health_.cancel();
+  interruptSocket(socket_);
+}
+
+void RawSocketTransport::close() {
+  net::closeSocket(socket_);
+  socket_ = net::kNoSocket;
+}
+
+bool RawSocketTransport::setNoDelay(bool on) { return net::setNoDelay(socket_, on); }
+bool RawSocketTransport::setKeepAlive(bool on) { return visa::setKeepAlive(socket_, on); }
+std::string RawSocketTransport::peerAddress() const { return net::peerAddress(socket_); }
+
+}  // namespace visa
