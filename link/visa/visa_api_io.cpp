@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "api_call.h"
 #include "deadline.h"
 #include "format_read.h"
 #include "formatted_session.h"
@@ -101,117 +102,167 @@ ViStatus readCommon(ViSession vi, ViPBuf buf, ViUInt32 count, ViPUInt32 retCount
 extern "C" {
 
 ViStatus _VI_FUNC viRead(ViSession vi, ViPBuf buf, ViUInt32 count, ViPUInt32 retCount) {
-  return readCommon(vi, buf, count, retCount, true);
+  return apiCall(
+      "viRead", [&]() -> ViStatus { return readCommon(vi, buf, count, retCount, true); }, vi,
+      TracedBytes{buf, count, retCount}, count, retCount);
 }
 
 ViStatus _VI_FUNC viBufRead(ViSession vi, ViPBuf buf, ViUInt32 count, ViPUInt32 retCount) {
-  return readCommon(vi, buf, count, retCount, false);
+  return apiCall(
+      "viBufRead", [&]() -> ViStatus { return readCommon(vi, buf, count, retCount, false); }, vi,
+      TracedBytes{buf, count, retCount}, count, retCount);
 }
 
 ViStatus _VI_FUNC viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViPUInt32 retCount) {
-  if (retCount) *retCount = 0;
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
-  size_t sent = 0;
-  ViStatus st = writeBytes(*s, buf, count, s->io.sendEnd, Deadline::after(s->io.timeoutMs), sent);
-  if (retCount) *retCount = static_cast<ViUInt32>(sent);
-  return st;
+  return apiCall(
+      "viWrite",
+      [&]() -> ViStatus {
+        if (retCount) *retCount = 0;
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+        size_t sent = 0;
+        ViStatus st = writeBytes(*s, buf, count, s->io.sendEnd, Deadline::after(s->io.timeoutMs), sent);
+        if (retCount) *retCount = static_cast<ViUInt32>(sent);
+        return st;
+      },
+      vi, TracedBytes{buf, count}, count, retCount);
 }
 
 ViStatus _VI_FUNC viBufWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViPUInt32 retCount) {
-  if (retCount) *retCount = 0;
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
-  Deadline deadline = Deadline::after(s->io.timeoutMs);
-  const size_t before = s->tx.size();
-  s->tx.append(reinterpret_cast<const char*>(buf), count);
-  // A full buffer is written out, without END: the message goes on.
-  const size_t limit = s->io.writeBufferSize > 0 ? s->io.writeBufferSize : 1;
-  while (s->tx.size() >= limit) {
-    ViStatus st = flushWriteBuffer(*s, limit, false, deadline);
-    if (st != VI_SUCCESS) {
-      size_t kept = s->tx.size() > before ? s->tx.size() - before : 0;
-      if (retCount) *retCount = static_cast<ViUInt32>(count - (kept < count ? kept : count));
-      return st;
-    }
-  }
-  if (retCount) *retCount = count;
-  return VI_SUCCESS;
+  return apiCall(
+      "viBufWrite",
+      [&]() -> ViStatus {
+        if (retCount) *retCount = 0;
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+        Deadline deadline = Deadline::after(s->io.timeoutMs);
+        const size_t before = s->tx.size();
+        s->tx.append(reinterpret_cast<const char*>(buf), count);
+        // A full buffer is written out, without END: the message goes on.
+        const size_t limit = s->io.writeBufferSize > 0 ? s->io.writeBufferSize : 1;
+        while (s->tx.size() >= limit) {
+          ViStatus st = flushWriteBuffer(*s, limit, false, deadline);
+          if (st != VI_SUCCESS) {
+            size_t kept = s->tx.size() > before ? s->tx.size() - before : 0;
+            if (retCount) *retCount = static_cast<ViUInt32>(count - (kept < count ? kept : count));
+            return st;
+          }
+        }
+        if (retCount) *retCount = count;
+        return VI_SUCCESS;
+      },
+      vi, TracedBytes{buf, count}, count, retCount);
 }
 
 ViStatus _VI_FUNC viFlush(ViSession vi, ViUInt16 mask) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  const ViUInt16 known =
-      VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD | VI_WRITE_BUF_DISCARD | VI_IO_IN_BUF | VI_IO_OUT_BUF;
-  if (mask == 0 || (mask & ~known) != 0 || ((mask & VI_READ_BUF) && (mask & VI_READ_BUF_DISCARD)) ||
-      ((mask & VI_WRITE_BUF) && (mask & VI_WRITE_BUF_DISCARD)))
-    return VI_ERROR_INV_MASK;
-  ViStatus st = VI_SUCCESS;
-  if (mask & VI_WRITE_BUF) st = flushWriteBuffer(*s, s->tx.size(), s->io.sendEnd, Deadline::after(s->io.timeoutMs));
-  if (mask & VI_WRITE_BUF_DISCARD) s->tx.clear();
-  if (mask & VI_READ_BUF) {
-    ViStatus r = discardInput(*s, true);
-    if (st == VI_SUCCESS) st = r;
-  }
-  if (mask & VI_READ_BUF_DISCARD) discardInput(*s, false);
-  if (mask & VI_IO_IN_BUF) drainArrived(*s);
-  return st;
+  return apiCall(
+      "viFlush",
+      [&]() -> ViStatus {
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        const ViUInt16 known =
+            VI_READ_BUF | VI_WRITE_BUF | VI_READ_BUF_DISCARD | VI_WRITE_BUF_DISCARD | VI_IO_IN_BUF | VI_IO_OUT_BUF;
+        if (mask == 0 || (mask & ~known) != 0 || ((mask & VI_READ_BUF) && (mask & VI_READ_BUF_DISCARD)) ||
+            ((mask & VI_WRITE_BUF) && (mask & VI_WRITE_BUF_DISCARD)))
+          return VI_ERROR_INV_MASK;
+        ViStatus st = VI_SUCCESS;
+        if (mask & VI_WRITE_BUF)
+          st = flushWriteBuffer(*s, s->tx.size(), s->io.sendEnd, Deadline::after(s->io.timeoutMs));
+        if (mask & VI_WRITE_BUF_DISCARD) s->tx.clear();
+        if (mask & VI_READ_BUF) {
+          ViStatus r = discardInput(*s, true);
+          if (st == VI_SUCCESS) st = r;
+        }
+        if (mask & VI_READ_BUF_DISCARD) discardInput(*s, false);
+        if (mask & VI_IO_IN_BUF) drainArrived(*s);
+        return st;
+      },
+      vi, mask);
 }
 
 ViStatus _VI_FUNC viSetBuf(ViSession vi, ViUInt16 mask, ViUInt32 size) {
-  SessionHold hold(vi);
-  Session* s = hold.instrument();
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  const ViUInt16 known = VI_READ_BUF | VI_WRITE_BUF | VI_IO_IN_BUF | VI_IO_OUT_BUF;
-  if (mask == 0 || (mask & ~known) != 0) return VI_ERROR_INV_MASK;
-  if (mask & VI_READ_BUF) s->io.readBufferSize = size;
-  if (mask & VI_WRITE_BUF) s->io.writeBufferSize = size;
-  // The system's own socket buffers are left to the system.
-  return (mask & (VI_IO_IN_BUF | VI_IO_OUT_BUF)) ? VI_WARN_NSUP_BUF : VI_SUCCESS;
+  return apiCall(
+      "viSetBuf",
+      [&]() -> ViStatus {
+        SessionHold hold(vi);
+        Session* s = hold.instrument();
+        if (s == nullptr) return VI_ERROR_INV_OBJECT;
+        const ViUInt16 known = VI_READ_BUF | VI_WRITE_BUF | VI_IO_IN_BUF | VI_IO_OUT_BUF;
+        if (mask == 0 || (mask & ~known) != 0) return VI_ERROR_INV_MASK;
+        if (mask & VI_READ_BUF) s->io.readBufferSize = size;
+        if (mask & VI_WRITE_BUF) s->io.writeBufferSize = size;
+        // The system's own socket buffers are left to the system.
+        return (mask & (VI_IO_IN_BUF | VI_IO_OUT_BUF)) ? VI_WARN_NSUP_BUF : VI_SUCCESS;
+      },
+      vi, mask, size);
 }
 
 ViStatus _VI_FUNC viReadSTB(ViSession vi, ViPUInt16 status) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  if (status == nullptr) return VI_ERROR_USER_BUF;
-  return readStatusByte(*s, *status);
+  return apiCall(
+      "viReadSTB",
+      [&]() -> ViStatus {
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        if (status == nullptr) return VI_ERROR_USER_BUF;
+        return readStatusByte(*s, *status);
+      },
+      vi, status);
 }
 
 ViStatus _VI_FUNC viClear(ViSession vi) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  return clearDevice(*s);
+  return apiCall(
+      "viClear",
+      [&]() -> ViStatus {
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        return clearDevice(*s);
+      },
+      vi);
 }
 
 ViStatus _VI_FUNC viGpibControlREN(ViSession vi, ViUInt16 mode) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  if (mode > kLastRenMode) return VI_ERROR_INV_MODE;
-  return s->transport->remoteLocal(mode, Deadline::after(s->io.timeoutMs));
+  return apiCall(
+      "viGpibControlREN",
+      [&]() -> ViStatus {
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        if (mode > kLastRenMode) return VI_ERROR_INV_MODE;
+        return s->transport->remoteLocal(mode, Deadline::after(s->io.timeoutMs));
+      },
+      vi, mode);
 }
 
 ViStatus _VI_FUNC viAssertTrigger(ViSession vi, ViUInt16 protocol) {
-  IoHold io(vi);
-  Session* s = io.session();
-  if (s == nullptr) return io.status();
-  if (protocol != VI_TRIG_PROT_DEFAULT) return VI_ERROR_INV_PROT;
-  return triggerDevice(*s);
+  return apiCall(
+      "viAssertTrigger",
+      [&]() -> ViStatus {
+        IoHold io(vi);
+        Session* s = io.session();
+        if (s == nullptr) return io.status();
+        if (protocol != VI_TRIG_PROT_DEFAULT) return VI_ERROR_INV_PROT;
+        return triggerDevice(*s);
+      },
+      vi, protocol);
 }
 
 ViStatus _VI_FUNC viVPrintf(ViSession vi, ViConstString writeFmt, va_list params) {
-  return formattedIo(vi, params, [&](Session& s, va_list* args) {
-    VaFormatArguments formatArgs(args);
-    return printToSession(s, writeFmt, formatArgs, Deadline::after(s.io.timeoutMs));
-  });
+  return apiCall(
+      "viVPrintf",
+      [&]() -> ViStatus {
+        return formattedIo(vi, params, [&](Session& s, va_list* args) {
+          VaFormatArguments formatArgs(args);
+          return printToSession(s, writeFmt, formatArgs, Deadline::after(s.io.timeoutMs));
+        });
+      },
+      vi, writeFmt);
 }
 
 ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
@@ -223,14 +274,19 @@ ViStatus _VI_FUNCC viPrintf(ViSession vi, ViConstString writeFmt, ...) {
 }
 
 ViStatus _VI_FUNC viVSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, va_list params) {
-  return formatOnly(vi, buf, params, [&](va_list* args) {
-    VaFormatArguments formatArgs(args);
-    std::string text;
-    ViStatus st = formatCommand(writeFmt, formatArgs, text);
-    if (st != VI_SUCCESS) return st;
-    std::memcpy(buf, text.c_str(), text.size() + 1);
-    return VI_SUCCESS;
-  });
+  return apiCall(
+      "viVSPrintf",
+      [&]() -> ViStatus {
+        return formatOnly(vi, buf, params, [&](va_list* args) {
+          VaFormatArguments formatArgs(args);
+          std::string text;
+          ViStatus st = formatCommand(writeFmt, formatArgs, text);
+          if (st != VI_SUCCESS) return st;
+          std::memcpy(buf, text.c_str(), text.size() + 1);
+          return VI_SUCCESS;
+        });
+      },
+      vi, buf, writeFmt);
 }
 
 ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, ...) {
@@ -242,9 +298,14 @@ ViStatus _VI_FUNCC viSPrintf(ViSession vi, ViPBuf buf, ViConstString writeFmt, .
 }
 
 ViStatus _VI_FUNC viVScanf(ViSession vi, ViConstString readFmt, va_list params) {
-  return formattedIo(vi, params, [&](Session& s, va_list* args) {
-    return scanFromSession(s, readFmt, args, Deadline::after(s.io.timeoutMs));
-  });
+  return apiCall(
+      "viVScanf",
+      [&]() -> ViStatus {
+        return formattedIo(vi, params, [&](Session& s, va_list* args) {
+          return scanFromSession(s, readFmt, args, Deadline::after(s.io.timeoutMs));
+        });
+      },
+      vi, readFmt);
 }
 
 ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
@@ -256,10 +317,15 @@ ViStatus _VI_FUNCC viScanf(ViSession vi, ViConstString readFmt, ...) {
 }
 
 ViStatus _VI_FUNC viVSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, va_list params) {
-  return formatOnly(vi, buf, params, [&](va_list* args) {
-    StringBytes text(buf);
-    return scanFormatted(text, readFmt, args);
-  });
+  return apiCall(
+      "viVSScanf",
+      [&]() -> ViStatus {
+        return formatOnly(vi, buf, params, [&](va_list* args) {
+          StringBytes text(buf);
+          return scanFormatted(text, readFmt, args);
+        });
+      },
+      vi, buf, readFmt);
 }
 
 ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt, ...) {
@@ -271,14 +337,19 @@ ViStatus _VI_FUNCC viSScanf(ViSession vi, ViConstBuf buf, ViConstString readFmt,
 }
 
 ViStatus _VI_FUNC viVQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, va_list params) {
-  // One argument list: the write format takes its arguments first, the read format the rest. One
-  // deadline: the query as a whole is bounded by the timeout.
-  return formattedIo(vi, params, [&](Session& s, va_list* args) {
-    const Deadline deadline = Deadline::after(s.io.timeoutMs);
-    VaFormatArguments formatArgs(args);
-    ViStatus st = printToSession(s, writeFmt, formatArgs, deadline);
-    return st == VI_SUCCESS ? scanFromSession(s, readFmt, args, deadline) : st;
-  });
+  return apiCall(
+      "viVQueryf",
+      [&]() -> ViStatus {
+        // One argument list: the write format takes its arguments first, the read format the rest. One
+        // deadline: the query as a whole is bounded by the timeout.
+        return formattedIo(vi, params, [&](Session& s, va_list* args) {
+          const Deadline deadline = Deadline::after(s.io.timeoutMs);
+          VaFormatArguments formatArgs(args);
+          ViStatus st = printToSession(s, writeFmt, formatArgs, deadline);
+          return st == VI_SUCCESS ? scanFromSession(s, readFmt, args, deadline) : st;
+        });
+      },
+      vi, writeFmt, readFmt);
 }
 
 ViStatus _VI_FUNCC viQueryf(ViSession vi, ViConstString writeFmt, ViConstString readFmt, ...) {

@@ -4,6 +4,7 @@
 // and get a status to catch; none touches its arguments beyond the handle. Event handlers,
 // asynchronous I/O and viTerminate answer here as for a library that raises no event and posts
 // no job yet.
+#include "api_call.h"
 #include "session_table.h"
 #include "unsupported_operation.h"
 #include "visa.h"
@@ -27,124 +28,262 @@ ViStatus noSuchEvent(ViSession vi) {
 
 extern "C" {
 
-ViStatus _VI_FUNC viInstallHandler(ViSession vi, ViEventType, ViHndlr, ViAddr) { return noSuchEvent(vi); }
-ViStatus _VI_FUNC viUninstallHandler(ViSession vi, ViEventType, ViHndlr, ViAddr) { return noSuchEvent(vi); }
+ViStatus _VI_FUNC viInstallHandler(ViSession vi, ViEventType, ViHndlr, ViAddr) {
+  return apiCall(
+      "viInstallHandler", [&]() -> ViStatus { return noSuchEvent(vi); }, vi);
+}
+ViStatus _VI_FUNC viUninstallHandler(ViSession vi, ViEventType, ViHndlr, ViAddr) {
+  return apiCall(
+      "viUninstallHandler", [&]() -> ViStatus { return noSuchEvent(vi); }, vi);
+}
 
-ViStatus _VI_FUNC viReadAsync(ViSession vi, ViPBuf, ViUInt32, ViPJobId) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viWriteAsync(ViSession vi, ViConstBuf, ViUInt32, ViPJobId) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viReadAsync(ViSession vi, ViPBuf, ViUInt32, ViPJobId) {
+  return apiCall(
+      "viReadAsync", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viWriteAsync(ViSession vi, ViConstBuf, ViUInt32, ViPJobId) {
+  return apiCall(
+      "viWriteAsync", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
 ViStatus _VI_FUNC viMoveAsync(ViSession vi, ViUInt16, ViBusAddress, ViUInt16, ViUInt16, ViBusAddress, ViUInt16,
                               ViBusSize, ViPJobId) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveAsync", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 
 ViStatus _VI_FUNC viTerminate(ViSession vi, ViUInt16 degree, ViJobId jobId) {
-  ViStatus st = unsupportedOperation(vi);
-  if (st != VI_ERROR_NSUP_OPER) return st;
-  if (degree != VI_NULL) return VI_ERROR_INV_DEGREE;
-  // No asynchronous job is ever posted, so no job id names one; ending a synchronous call of
-  // another thread is not offered yet.
-  return jobId != VI_NULL ? VI_ERROR_INV_JOB_ID : VI_ERROR_NSUP_OPER;
+  return apiCall(
+      "viTerminate",
+      [&]() -> ViStatus {
+        ViStatus st = unsupportedOperation(vi);
+        if (st != VI_ERROR_NSUP_OPER) return st;
+        if (degree != VI_NULL) return VI_ERROR_INV_DEGREE;
+        // No asynchronous job is ever posted, so no job id names one; ending a synchronous call of
+        // another thread is not offered yet.
+        return jobId != VI_NULL ? VI_ERROR_INV_JOB_ID : VI_ERROR_NSUP_OPER;
+      },
+      vi, degree, jobId);
 }
 
-ViStatus _VI_FUNC viGpibControlATN(ViSession vi, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viGpibSendIFC(ViSession vi) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viGpibCommand(ViSession vi, ViConstBuf, ViUInt32, ViPUInt32 retCnt) {
-  if (retCnt) *retCnt = 0;
-  return unsupportedOperation(vi);
+ViStatus _VI_FUNC viGpibControlATN(ViSession vi, ViUInt16) {
+  return apiCall(
+      "viGpibControlATN", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
-ViStatus _VI_FUNC viGpibPassControl(ViSession vi, ViUInt16, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viVxiCommandQuery(ViSession vi, ViUInt16, ViUInt32, ViPUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viAssertUtilSignal(ViSession vi, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viAssertIntrSignal(ViSession vi, ViInt16, ViUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viMapTrigger(ViSession vi, ViInt16, ViInt16, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viUnmapTrigger(ViSession vi, ViInt16, ViInt16) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viGpibSendIFC(ViSession vi) {
+  return apiCall(
+      "viGpibSendIFC", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viGpibCommand(ViSession vi, ViConstBuf, ViUInt32, ViPUInt32 retCnt) {
+  return apiCall(
+      "viGpibCommand",
+      [&]() -> ViStatus {
+        if (retCnt) *retCnt = 0;
+        return unsupportedOperation(vi);
+      },
+      vi, retCnt);
+}
+ViStatus _VI_FUNC viGpibPassControl(ViSession vi, ViUInt16, ViUInt16) {
+  return apiCall(
+      "viGpibPassControl", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viVxiCommandQuery(ViSession vi, ViUInt16, ViUInt32, ViPUInt32) {
+  return apiCall(
+      "viVxiCommandQuery", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viAssertUtilSignal(ViSession vi, ViUInt16) {
+  return apiCall(
+      "viAssertUtilSignal", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viAssertIntrSignal(ViSession vi, ViInt16, ViUInt32) {
+  return apiCall(
+      "viAssertIntrSignal", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viMapTrigger(ViSession vi, ViInt16, ViInt16, ViUInt16) {
+  return apiCall(
+      "viMapTrigger", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viUnmapTrigger(ViSession vi, ViInt16, ViInt16) {
+  return apiCall(
+      "viUnmapTrigger", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
 ViStatus _VI_FUNC viUsbControlOut(ViSession vi, ViInt16, ViInt16, ViUInt16, ViUInt16, ViUInt16, ViConstBuf) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viUsbControlOut", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viUsbControlIn(ViSession vi, ViInt16, ViInt16, ViUInt16, ViUInt16, ViUInt16, ViPBuf,
                                  ViPUInt16 retCnt) {
-  if (retCnt) *retCnt = 0;
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viUsbControlIn",
+      [&]() -> ViStatus {
+        if (retCnt) *retCnt = 0;
+        return unsupportedOperation(vi);
+      },
+      vi, retCnt);
 }
 
-ViStatus _VI_FUNC viIn8(ViSession vi, ViUInt16, ViBusAddress, ViPUInt8) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn16(ViSession vi, ViUInt16, ViBusAddress, ViPUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn32(ViSession vi, ViUInt16, ViBusAddress, ViPUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn64(ViSession vi, ViUInt16, ViBusAddress, ViPUInt64) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt8) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viIn64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt64) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut8(ViSession vi, ViUInt16, ViBusAddress, ViUInt8) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut16(ViSession vi, ViUInt16, ViBusAddress, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut32(ViSession vi, ViUInt16, ViBusAddress, ViUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut64(ViSession vi, ViUInt16, ViBusAddress, ViUInt64) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt8) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt16) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt32) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viOut64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt64) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viIn8(ViSession vi, ViUInt16, ViBusAddress, ViPUInt8) {
+  return apiCall(
+      "viIn8", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn16(ViSession vi, ViUInt16, ViBusAddress, ViPUInt16) {
+  return apiCall(
+      "viIn16", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn32(ViSession vi, ViUInt16, ViBusAddress, ViPUInt32) {
+  return apiCall(
+      "viIn32", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn64(ViSession vi, ViUInt16, ViBusAddress, ViPUInt64) {
+  return apiCall(
+      "viIn64", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt8) {
+  return apiCall(
+      "viIn8Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt16) {
+  return apiCall(
+      "viIn16Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt32) {
+  return apiCall(
+      "viIn32Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viIn64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViPUInt64) {
+  return apiCall(
+      "viIn64Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut8(ViSession vi, ViUInt16, ViBusAddress, ViUInt8) {
+  return apiCall(
+      "viOut8", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut16(ViSession vi, ViUInt16, ViBusAddress, ViUInt16) {
+  return apiCall(
+      "viOut16", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut32(ViSession vi, ViUInt16, ViBusAddress, ViUInt32) {
+  return apiCall(
+      "viOut32", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut64(ViSession vi, ViUInt16, ViBusAddress, ViUInt64) {
+  return apiCall(
+      "viOut64", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt8) {
+  return apiCall(
+      "viOut8Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt16) {
+  return apiCall(
+      "viOut16Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt32) {
+  return apiCall(
+      "viOut32Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viOut64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViUInt64) {
+  return apiCall(
+      "viOut64Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
 
 ViStatus _VI_FUNC viMoveIn8(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt8) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn8", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn16(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt16) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn16", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn32(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt32) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn32", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn64(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt64) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn64", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt8) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn8Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt16) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn16Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt32) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn32Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveIn64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt64) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveIn64Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut8(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt8) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut8", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut16(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt16) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut16", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut32(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt32) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut32", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut64(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViAUInt64) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut64", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut8Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt8) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut8Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut16Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt16) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut16Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut32Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt32) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut32Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMoveOut64Ex(ViSession vi, ViUInt16, ViBusAddress64, ViBusSize, ViAUInt64) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMoveOut64Ex", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 ViStatus _VI_FUNC viMove(ViSession vi, ViUInt16, ViBusAddress, ViUInt16, ViUInt16, ViBusAddress, ViUInt16, ViBusSize) {
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMove", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
 }
 
 ViStatus _VI_FUNC viMapAddress(ViSession vi, ViUInt16, ViBusAddress, ViBusSize, ViBoolean, ViAddr, ViPAddr address) {
-  if (address) *address = nullptr;
-  return unsupportedOperation(vi);
+  return apiCall(
+      "viMapAddress",
+      [&]() -> ViStatus {
+        if (address) *address = nullptr;
+        return unsupportedOperation(vi);
+      },
+      vi, address);
 }
-ViStatus _VI_FUNC viUnmapAddress(ViSession vi) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viMemAlloc(ViSession vi, ViBusSize, ViPBusAddress) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viMemAllocEx(ViSession vi, ViBusSize, ViPBusAddress64) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viMemFree(ViSession vi, ViBusAddress) { return unsupportedOperation(vi); }
-ViStatus _VI_FUNC viMemFreeEx(ViSession vi, ViBusAddress64) { return unsupportedOperation(vi); }
+ViStatus _VI_FUNC viUnmapAddress(ViSession vi) {
+  return apiCall(
+      "viUnmapAddress", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viMemAlloc(ViSession vi, ViBusSize, ViPBusAddress) {
+  return apiCall(
+      "viMemAlloc", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viMemAllocEx(ViSession vi, ViBusSize, ViPBusAddress64) {
+  return apiCall(
+      "viMemAllocEx", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viMemFree(ViSession vi, ViBusAddress) {
+  return apiCall(
+      "viMemFree", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
+ViStatus _VI_FUNC viMemFreeEx(ViSession vi, ViBusAddress64) {
+  return apiCall(
+      "viMemFreeEx", [&]() -> ViStatus { return unsupportedOperation(vi); }, vi);
+}
 
 // Peek and poke return nothing and take an address only viMapAddress could have given, which it
 // never does: there is nothing to read or write. A peek reads as zero rather than leaving the

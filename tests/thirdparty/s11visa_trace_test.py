@@ -78,7 +78,8 @@ class TraceTest(unittest.TestCase):
         for expected in ("viOpenDefaultRM", "viOpen", "viSetAttribute", "viWrite", "viRead", "viClose"):
             self.assertIn(expected, names)
         opened = [c for c in calls if c[0] == "viOpen"][0]
-        self.assertIn('"%s"' % self.vnasim.resource, opened[1])
+        # pyvisa opens the name as viParseRsrcEx expanded it.
+        self.assertIn('"%s"' % self.vnasim.resource.replace("TCPIP::", "TCPIP0::"), opened[1])
         self.assertEqual(opened[2], "VI_SUCCESS")
         # What went out and what came back, as text with escapes.
         self.assertTrue(any(c[0] == "viWrite" and '"*IDN?\\n"' in c[1] for c in calls), lines)
