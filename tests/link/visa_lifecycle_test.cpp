@@ -22,8 +22,6 @@
 using namespace testing_support;
 using namespace visa_tests;
 
-
-
 namespace {
 
 // A listener that never accepts: the system completes up to its backlog of connections, which is

@@ -15,8 +15,6 @@
 
 using namespace visa_tests;
 
-
-
 namespace {
 
 constexpr const char* kInstr = "TCPIP::127.0.0.1::inst0::INSTR";
