@@ -237,6 +237,11 @@ TEST(ClientFaults, TheDrainOfACutEntryEndsAtTheTimeoutWhileBytesKeepComing) {
 }
 
 TEST(ClientFaults, OutOfDescriptorsIsInsufficientResourcesNotAMissingAnalyser) {
+#ifdef S11_SANITIZED_PROGRAMS
+  // UndefinedBehaviorSanitizer checks an object's type through a pipe it opens to probe memory;
+  // with no descriptor left that probe fails and it reports a bad type that is not there.
+  GTEST_SKIP() << "skipped in the sanitized build: its type checks need a free descriptor";
+#endif
   // Four descriptors: the three standard streams and the resource lock. The key wait then cannot
   // open /dev/tty either and waits on standard input, the same terminal.
   Simulator sim({"--sweep-time-scale", "0"}, kAnalyserPort);
