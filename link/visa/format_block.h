@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "format_spec.h"
+#include "format_conversion.h"
 
 namespace visa {
 

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "ascii.h"
+#include "format_conversion.h"
 #include "format_input.h"
 #include "format_read_block.h"
-#include "format_spec.h"
 
 namespace visa {
 namespace {
@@ -50,9 +50,9 @@ ViStatus collect(FormatInput& in, TextTarget& t, Partial partial, Accept accept)
   return VI_SUCCESS;
 }
 
-bool inSet(const FormatSpec& spec, int c) {
-  const char* p = spec.set;
-  const char* end = spec.set + spec.setLength;
+bool inSet(const FormatDirective& directive, int c) {
+  const char* p = directive.set;
+  const char* end = directive.set + directive.setLength;
   const bool negate = p < end && *p == '^';
   if (negate) ++p;
   bool found = false;
@@ -69,19 +69,19 @@ bool inSet(const FormatSpec& spec, int c) {
 }
 
 // %s %c %[ %t %T.
-ViStatus readText(FormatInput& in, const FormatSpec& spec, Capacity cap, char* dst) {
-  const char conv = spec.conversion;
+ViStatus readText(FormatInput& in, const FormatDirective& directive, Capacity cap, char* dst) {
+  const char conv = directive.conversion;
   TextTarget t;
   t.dst = dst;
   if (cap.pointer) t.limit = cap.value - (conv == 'c' ? 0 : 1);  // the NUL takes one
-  if (spec.width == CountFrom::Digits && spec.widthValue < t.limit) t.limit = spec.widthValue;
+  if (directive.width == CountFrom::Digits && directive.widthValue < t.limit) t.limit = directive.widthValue;
   if (conv == 'c' && t.limit == SIZE_MAX) t.limit = 1;
   ViStatus s = VI_SUCCESS;
   if (conv == 's' && (s = in.skipSpaces()) != VI_SUCCESS) return s;
   switch (conv) {
     case 's': s = collect(in, t, Partial::Counts, [](int c) { return !isSpace(static_cast<unsigned char>(c)); }); break;
     case 'c': s = collect(in, t, Partial::Fails, [](int) { return true; }); break;
-    case '[': s = collect(in, t, Partial::Counts, [&](int c) { return inSet(spec, c); }); break;
+    case '[': s = collect(in, t, Partial::Counts, [&](int c) { return inSet(directive, c); }); break;
     default: {
       // %T through the termination character, %t through the message's end; either stops at
       // the end of the message.
@@ -153,19 +153,19 @@ T clampUnsigned(unsigned long long v) {
 }
 
 // Stores a number's text at index of the caller's array of the conversion's type.
-void storeNumber(const FormatSpec& spec, const char* text, void* array, size_t index) {
+void storeNumber(const FormatDirective& directive, const char* text, void* array, size_t index) {
   auto put = [&](auto v) { std::memcpy(static_cast<char*>(array) + index * sizeof v, &v, sizeof v); };
-  const char conv = spec.conversion;
+  const char conv = directive.conversion;
   if (isFloatConversion(conv)) {
     double v = std::strtod(text, nullptr);
-    if (spec.size == SizeModifier::Long) put(v);
+    if (directive.size == SizeModifier::Long) put(v);
     else put(static_cast<float>(v));
     return;
   }
   const int base = conv == 'x' || conv == 'X' ? 16 : conv == 'o' ? 8 : conv == 'i' ? 0 : 10;
   if (conv == 'd' || conv == 'i') {
     long long v = std::strtoll(text, nullptr, base);  // saturates instead of overflowing
-    switch (spec.size) {
+    switch (directive.size) {
       case SizeModifier::Short: put(clampTo<short>(v)); break;
       case SizeModifier::Long: put(clampTo<long>(v)); break;
       case SizeModifier::LongLong: put(v); break;
@@ -174,7 +174,7 @@ void storeNumber(const FormatSpec& spec, const char* text, void* array, size_t i
     return;
   }
   unsigned long long v = std::strtoull(text, nullptr, base);
-  switch (spec.size) {
+  switch (directive.size) {
     case SizeModifier::Short: put(clampUnsigned<unsigned short>(v)); break;
     case SizeModifier::Long: put(clampUnsigned<unsigned long>(v)); break;
     case SizeModifier::LongLong: put(v); break;
@@ -183,9 +183,9 @@ void storeNumber(const FormatSpec& spec, const char* text, void* array, size_t i
 }
 
 // A number, or a ',' array of them: elements separated by commas, up to the count.
-ViStatus readNumbers(FormatInput& in, const FormatSpec& spec, Capacity cap, void* array) {
-  const size_t width = spec.width == CountFrom::Digits ? spec.widthValue : SIZE_MAX;
-  const bool isArray = spec.array != CountFrom::None;
+ViStatus readNumbers(FormatInput& in, const FormatDirective& directive, Capacity cap, void* array) {
+  const size_t width = directive.width == CountFrom::Digits ? directive.widthValue : SIZE_MAX;
+  const bool isArray = directive.array != CountFrom::None;
   const size_t count = isArray ? cap.value : 1;
   size_t stored = 0;
   ViStatus s = VI_SUCCESS;
@@ -197,8 +197,8 @@ ViStatus readNumbers(FormatInput& in, const FormatSpec& spec, Capacity cap, void
     }
     char text[128];
     size_t n = 0;
-    if ((s = collectNumber(in, spec.conversion, width, text, n)) != VI_SUCCESS) break;
-    if (array) storeNumber(spec, text, array, stored);
+    if ((s = collectNumber(in, directive.conversion, width, text, n)) != VI_SUCCESS) break;
+    if (array) storeNumber(directive, text, array, stored);
     ++stored;
   }
   if (cap.pointer) *cap.pointer = static_cast<ViInt32>(stored);
@@ -207,13 +207,13 @@ ViStatus readNumbers(FormatInput& in, const FormatSpec& spec, Capacity cap, void
   return VI_SUCCESS;
 }
 
-bool validRead(const FormatSpec& spec) {
-  const char c = spec.conversion;
+bool validRead(const FormatDirective& directive) {
+  const char c = directive.conversion;
   const bool numeric = isIntegerConversion(c) || isFloatConversion(c);
-  if (spec.array != CountFrom::None && !numeric) return false;
-  if (spec.array != CountFrom::None && spec.alternate) return false;  // one count per conversion
-  if (spec.numberFormat != 0 && !numeric) return false;
-  switch (spec.size) {
+  if (directive.array != CountFrom::None && !numeric) return false;
+  if (directive.array != CountFrom::None && directive.alternate) return false;  // one count per conversion
+  if (directive.numberFormat != 0 && !numeric) return false;
+  switch (directive.size) {
     case SizeModifier::None: return true;
     case SizeModifier::Short:
     case SizeModifier::LongLong: return isIntegerConversion(c) || isBlockConversion(c);
@@ -222,33 +222,33 @@ bool validRead(const FormatSpec& spec) {
   }
 }
 
-ViStatus readConversion(FormatInput& in, const FormatSpec& spec, va_list* args) {
-  if (!validRead(spec)) return VI_ERROR_INV_FMT;
+ViStatus readConversion(FormatInput& in, const FormatDirective& directive, va_list* args) {
+  if (!validRead(directive)) return VI_ERROR_INV_FMT;
   // The count: '#' or ",#" through a pointer argument before the target, or given as digits.
   Capacity cap;
-  const bool countArgument = spec.alternate || spec.array == CountFrom::Argument;
-  if (countArgument && !spec.suppress) {
+  const bool countArgument = directive.alternate || directive.array == CountFrom::Argument;
+  if (countArgument && !directive.suppress) {
     cap.pointer = va_arg(*args, ViInt32*);
     if (cap.pointer == nullptr || *cap.pointer < 0) return VI_ERROR_USER_BUF;
     cap.value = static_cast<size_t>(*cap.pointer);
-    if (cap.value == 0 && spec.conversion != 'c' && !isBlockConversion(spec.conversion) &&
-        spec.array == CountFrom::None)
+    if (cap.value == 0 && directive.conversion != 'c' && !isBlockConversion(directive.conversion) &&
+        directive.array == CountFrom::None)
       return VI_ERROR_USER_BUF;  // no room for the NUL
-  } else if (spec.array == CountFrom::Digits) {
-    cap.value = spec.arrayValue;
-  } else if (isBlockConversion(spec.conversion) && spec.width == CountFrom::Digits) {
-    cap.value = spec.widthValue;
+  } else if (directive.array == CountFrom::Digits) {
+    cap.value = directive.arrayValue;
+  } else if (isBlockConversion(directive.conversion) && directive.width == CountFrom::Digits) {
+    cap.value = directive.widthValue;
   }
   void* target = nullptr;
-  if (!spec.suppress) {
-    if (isBlockConversion(spec.conversion) && cap.value == SIZE_MAX) return VI_ERROR_INV_FMT;
+  if (!directive.suppress) {
+    if (isBlockConversion(directive.conversion) && cap.value == SIZE_MAX) return VI_ERROR_INV_FMT;
     target = va_arg(*args, void*);
     if (target == nullptr) return VI_ERROR_USER_BUF;
   }
-  const char c = spec.conversion;
-  if (isBlockConversion(c)) return readBlock(in, spec, cap, target);
-  if (isIntegerConversion(c) || isFloatConversion(c)) return readNumbers(in, spec, cap, target);
-  return readText(in, spec, cap, static_cast<char*>(target));
+  const char c = directive.conversion;
+  if (isBlockConversion(c)) return readBlock(in, directive, cap, target);
+  if (isIntegerConversion(c) || isFloatConversion(c)) return readNumbers(in, directive, cap, target);
+  return readText(in, directive, cap, static_cast<char*>(target));
 }
 
 }  // namespace
@@ -259,9 +259,9 @@ ViStatus scanFormatted(ByteSource& src, const char* fmt, va_list* args) {
   for (const char* p = fmt; *p;) {
     if (*p == '%' && p[1] != '%') {
       ++p;
-      FormatSpec spec;
-      ViStatus s = parseConversion(p, FormatDirection::Read, spec);
-      if (s == VI_SUCCESS) s = readConversion(in, spec, args);
+      FormatDirective directive;
+      ViStatus s = parseConversion(p, FormatDirection::Read, directive);
+      if (s == VI_SUCCESS) s = readConversion(in, directive, args);
       if (s != VI_SUCCESS) return s;
       continue;
     }

@@ -9,9 +9,9 @@ namespace {
 constexpr int kEnd = ByteSource::kEndOfInput;
 
 // Block data: count bytes read and stored as elements, those beyond capacity dropped.
-ViStatus readBlockData(FormatInput& in, const FormatSpec& spec, size_t bytes, size_t capacity, void* array,
+ViStatus readBlockData(FormatInput& in, const FormatDirective& directive, size_t bytes, size_t capacity, void* array,
                        size_t& stored) {
-  const size_t size = blockElementSize(spec.size);
+  const size_t size = blockElementSize(directive.size);
   unsigned char element[8];
   stored = 0;
   for (size_t i = 0; i < bytes; ++i) {
@@ -22,7 +22,7 @@ ViStatus readBlockData(FormatInput& in, const FormatSpec& spec, size_t bytes, si
     in.take(c, false);
     element[i % size] = static_cast<unsigned char>(c);
     if (i % size == size - 1 && stored < capacity) {
-      if (array) storeElement(array, stored, element, size, spec.littleEndian);
+      if (array) storeElement(array, stored, element, size, directive.littleEndian);
       ++stored;
     }
   }
@@ -30,8 +30,9 @@ ViStatus readBlockData(FormatInput& in, const FormatSpec& spec, size_t bytes, si
 }
 
 // An indefinite block's data: everything to the message's end but its final line feed.
-ViStatus readIndefiniteData(FormatInput& in, const FormatSpec& spec, size_t capacity, void* array, size_t& stored) {
-  const size_t size = blockElementSize(spec.size);
+ViStatus readIndefiniteData(FormatInput& in, const FormatDirective& directive, size_t capacity, void* array,
+                            size_t& stored) {
+  const size_t size = blockElementSize(directive.size);
   unsigned char element[8];
   size_t pending = 0;  // bytes of the element being gathered
   int held = -1;       // the last byte, kept until we know it is not the final line feed
@@ -40,7 +41,7 @@ ViStatus readIndefiniteData(FormatInput& in, const FormatSpec& spec, size_t capa
     element[pending++] = static_cast<unsigned char>(c);
     if (pending == size) {
       if (stored < capacity) {
-        if (array) storeElement(array, stored, element, size, spec.littleEndian);
+        if (array) storeElement(array, stored, element, size, directive.littleEndian);
         ++stored;
       }
       pending = 0;
@@ -62,14 +63,14 @@ ViStatus readIndefiniteData(FormatInput& in, const FormatSpec& spec, size_t capa
 }  // namespace
 
 // %b %B: a 488.2 block of either form. %y: count elements of raw data.
-ViStatus readBlock(FormatInput& in, const FormatSpec& spec, Capacity cap, void* array) {
+ViStatus readBlock(FormatInput& in, const FormatDirective& directive, Capacity cap, void* array) {
   size_t stored = 0;
   ViStatus s = VI_SUCCESS;
-  const size_t size = blockElementSize(spec.size);
-  if (spec.conversion == 'y') {
+  const size_t size = blockElementSize(directive.size);
+  if (directive.conversion == 'y') {
     if (cap.value == SIZE_MAX) return VI_ERROR_INV_FMT;  // raw data has no length of its own
     if (cap.value > SIZE_MAX / size) return VI_ERROR_INV_FMT;
-    s = readBlockData(in, spec, cap.value * size, cap.value, array, stored);
+    s = readBlockData(in, directive, cap.value * size, cap.value, array, stored);
   } else {
     if ((s = in.skipSpaces()) != VI_SUCCESS) return s;
     int c = 0;
@@ -81,7 +82,7 @@ ViStatus readBlock(FormatInput& in, const FormatSpec& spec, Capacity cap, void* 
     in.take(c);
     const int digits = c - '0';
     if (digits == 0) {
-      s = readIndefiniteData(in, spec, cap.value, array, stored);
+      s = readIndefiniteData(in, directive, cap.value, array, stored);
     } else {
       size_t bytes = 0;
       for (int i = 0; i < digits; ++i) {
@@ -90,7 +91,7 @@ ViStatus readBlock(FormatInput& in, const FormatSpec& spec, Capacity cap, void* 
         in.take(c, false);
         bytes = bytes * 10 + static_cast<size_t>(c - '0');
       }
-      s = readBlockData(in, spec, bytes, cap.value, array, stored);
+      s = readBlockData(in, directive, bytes, cap.value, array, stored);
     }
   }
   if (cap.pointer) *cap.pointer = static_cast<ViInt32>(stored);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "format_spec.h"
+#include "format_conversion.h"
 #include "visa.h"
 
 namespace visa {

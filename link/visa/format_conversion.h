@@ -18,7 +18,7 @@ enum class CountFrom : unsigned char { None, Digits, Argument };
 // The size modifier: C's h, l, ll for numbers; for blocks also b (bytes), z (float), Z (double).
 enum class SizeModifier : unsigned char { None, Byte, Short, Long, LongLong, Float, Double };
 
-struct FormatSpec {
+struct FormatDirective {
   // Write: C's flags. Read: '#' says the count comes through a pointer, '*' suppresses the store.
   bool leftAlign = false, plus = false, space = false, alternate = false, zeroPad = false;
   bool suppress = false;
@@ -45,7 +45,7 @@ constexpr int kMaxFieldWidth = 65535;
 // Reads one conversion from p, which points just past its '%', and steps p past it.
 // VI_ERROR_INV_FMT for a conversion that is cut short or malformed, VI_ERROR_NSUP_FMT for a
 // conversion letter that does not exist in this direction.
-ViStatus parseConversion(const char*& p, FormatDirection direction, FormatSpec& spec);
+ViStatus parseConversion(const char*& p, FormatDirection direction, FormatDirective& directive);
 
 // One character of a format's literal text at p, a backslash escape decoded (\n \r \t \\ \" \'
 // \ooo \xhh); p steps past it. A backslash before anything else stands for itself.

@@ -1,4 +1,4 @@
-#include "format_spec.h"
+#include "format_conversion.h"
 
 #include <cstring>
 
@@ -69,64 +69,65 @@ bool isIntegerConversion(char c) { return c != '\0' && std::strchr("diuoxX", c) 
 bool isFloatConversion(char c) { return c != '\0' && std::strchr("feEgG", c) != nullptr; }
 bool isBlockConversion(char c) { return c == 'b' || c == 'B' || c == 'y'; }
 
-ViStatus parseConversion(const char*& p, FormatDirection direction, FormatSpec& spec) {
-  spec = FormatSpec{};
+ViStatus parseConversion(const char*& p, FormatDirection direction, FormatDirective& directive) {
+  directive = FormatDirective{};
   const bool write = direction == FormatDirection::Write;
   for (;; ++p) {
     char c = *p;
-    if (c == '#') spec.alternate = true;
-    else if (!write && c == '*') spec.suppress = true;
-    else if (write && c == '-') spec.leftAlign = true;
-    else if (write && c == '+') spec.plus = true;
-    else if (write && c == ' ') spec.space = true;
-    else if (write && c == '0') spec.zeroPad = true;
+    if (c == '#') directive.alternate = true;
+    else if (!write && c == '*') directive.suppress = true;
+    else if (write && c == '-') directive.leftAlign = true;
+    else if (write && c == '+') directive.plus = true;
+    else if (write && c == ' ') directive.space = true;
+    else if (write && c == '0') directive.zeroPad = true;
     else break;
   }
   if ((*p == '*' || isDigit(static_cast<unsigned char>(*p))) &&
-      !takeCount(p, write ? "*" : "", spec.width, spec.widthValue))
+      !takeCount(p, write ? "*" : "", directive.width, directive.widthValue))
     return VI_ERROR_INV_FMT;
   if (write && *p == '.') {
     ++p;
-    spec.precision = CountFrom::Digits;
+    directive.precision = CountFrom::Digits;
     if ((*p == '*' || isDigit(static_cast<unsigned char>(*p))) &&
-        !takeCount(p, "*", spec.precision, spec.precisionValue))
+        !takeCount(p, "*", directive.precision, directive.precisionValue))
       return VI_ERROR_INV_FMT;
   }
   // The VISA modifiers, in any order before the size.
   for (;;) {
     if (*p == ',') {
       ++p;
-      if (spec.array != CountFrom::None || !takeCount(p, "#*", spec.array, spec.arrayValue)) return VI_ERROR_INV_FMT;
+      if (directive.array != CountFrom::None || !takeCount(p, "#*", directive.array, directive.arrayValue))
+        return VI_ERROR_INV_FMT;
     } else if (*p == '@') {
-      if (spec.numberFormat != 0 || p[1] < '1' || p[1] > '3') return VI_ERROR_INV_FMT;
-      spec.numberFormat = p[1];
+      if (directive.numberFormat != 0 || p[1] < '1' || p[1] > '3') return VI_ERROR_INV_FMT;
+      directive.numberFormat = p[1];
       p += 2;
     } else if (*p == '!') {
       if (p[1] != 'o' || (p[2] != 'b' && p[2] != 'l')) return VI_ERROR_INV_FMT;
-      spec.littleEndian = p[2] == 'l';
+      directive.littleEndian = p[2] == 'l';
       p += 3;
     } else {
       break;
     }
   }
-  if (!takeSizeModifier(p, spec.size)) return VI_ERROR_INV_FMT;
-  spec.conversion = *p;
-  if (spec.conversion == '\0') return VI_ERROR_INV_FMT;
+  if (!takeSizeModifier(p, directive.size)) return VI_ERROR_INV_FMT;
+  directive.conversion = *p;
+  if (directive.conversion == '\0') return VI_ERROR_INV_FMT;
   ++p;
-  if (spec.conversion == '[') {
+  if (directive.conversion == '[') {
     if (write) return VI_ERROR_NSUP_FMT;
     // A ']' right after '[' or '[^' belongs to the set, as in C.
-    spec.set = p;
+    directive.set = p;
     if (*p == '^') ++p;
     if (*p == ']') ++p;
     while (*p != '\0' && *p != ']') ++p;
     if (*p != ']') return VI_ERROR_INV_FMT;
-    spec.setLength = static_cast<size_t>(p - spec.set);
+    directive.setLength = static_cast<size_t>(p - directive.set);
     ++p;
     return VI_SUCCESS;
   }
   const char* known = write ? "diuoxXfeEgGscbBy" : "diuoxXfeEgGscbBytT";
-  if (std::strchr(known, spec.conversion) == nullptr) return VI_ERROR_NSUP_FMT;
+  if (std::strchr(known, directive.conversion) == nullptr) return VI_ERROR_NSUP_FMT;
   return VI_SUCCESS;
 }
 
