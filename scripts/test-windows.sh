@@ -28,13 +28,14 @@ ctest --preset windows
 S11_WINDOWS_BIN="$PWD/build-windows/bin" build/bin/wine_client_tests
 # The simulator's own tests, with vnasim.exe under wine in place of vnasim. Left to the Linux run:
 # a stop by SIGTERM (it ends wine itself; Ctrl-C is the Windows stop, and every test uses it) and
-# a descriptor limit set with ulimit.
+# a descriptor limit set with ulimit, and a flood of connections met while vnasim is held still by
+# SIGSTOP (wine's server goes on with its sockets).
 emulated="$PWD/build-windows/emulated"
 mkdir -p "$emulated"
 printf '#!/bin/sh\nexec wine %s "$@"\n' "$PWD/build-windows/bin/vnasim.exe" >"$emulated/vnasim"
 chmod +x "$emulated/vnasim"
 S11_EMULATED_BIN="$emulated" S11_EMULATED_PROGRAMS=vnasim build/bin/sim_tests --gtest_brief=1 \
-  --gtest_filter='-SimServer.StopsCleanlyOnSigterm:SimServer.OutOfDescriptorsItWaitsInsteadOfSpinning'
+  --gtest_filter='-SimServer.StopsCleanlyOnSigterm:SimServer.OutOfDescriptorsItWaitsInsteadOfSpinning:SimAbuse.AClientWhoseFirstLineCameWithAFloodOfConnectionsIsKept'
 # vnasim.exe through the same pyvisa-py, lxi-tools and scikit-rf scripts as the Linux vnasim.
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_pyvisa_test.py build-windows/bin/vnasim.exe
 /usr/bin/python3 -W ignore::DeprecationWarning tests/thirdparty/vnasim_scripts_test.py build-windows/bin/vnasim.exe

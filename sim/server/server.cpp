@@ -295,12 +295,13 @@ void Server::serve(bool (*stopRequested)()) {
     int n = net::waitForAny(watches.data(), watches.size(), waitMs);
     if (n <= 0) continue;
     now = monotonicSeconds();
-    for (size_t i = 0; i < listeners_.size(); ++i)
-      if (watches[i].readable) accept(listeners_[i]);
-    if (portmapDatagrams_ != net::kNoSocket && watches[listeners_.size()].readable) serveDatagrams();
+    // Connections before newcomers: a line that came in with a flood of connections is read
+    // before the flood is accepted, so that its client counts as one that spoke when the flood
+    // makes room, and is not closed as silent.
     for (size_t i = firstConnection; i < watches.size(); ++i) {
       Connection& c = *conns_[i - firstConnection];
       const net::Watch& w = watches[i];
+      if (c.closing) continue;  // closed to make room, or on purpose: nothing more is read from it
       if (w.hungUp && c.kind == Kind::Scpi && !c.conv.mayReceive()) {
         closeConnection(c);  // gone, and nothing more of it will be read: its replies have no reader
         continue;
@@ -308,6 +309,9 @@ void Server::serve(bool (*stopRequested)()) {
       if (w.readable || w.hungUp) readFrom(c, now);
       if (w.writable) writeTo(c, now);
     }
+    for (size_t i = 0; i < listeners_.size(); ++i)
+      if (watches[i].readable) accept(listeners_[i]);
+    if (portmapDatagrams_ != net::kNoSocket && watches[listeners_.size()].readable) serveDatagrams();
   }
 }
 

@@ -60,4 +60,10 @@ int connectionsOpenAtTheServer(int port) {
   return n;
 }
 
+int listenBacklogLimit() {
+  std::ifstream limit("/proc/sys/net/core/somaxconn");
+  int n = 0;
+  return limit >> n ? n : 0;
+}
+
 }  // namespace testing_support

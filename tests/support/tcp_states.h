@@ -12,5 +12,7 @@ long unreadBytes(int port);
 // Connections to port that the server has not closed, whether their client has or not. (One that
 // the client reset is gone at once, whatever the server does.)
 int connectionsOpenAtTheServer(int port);
+// How many connections a listener may hold unaccepted at most (net.core.somaxconn); 0 if unknown.
+int listenBacklogLimit();
 
 }  // namespace testing_support
