@@ -36,6 +36,10 @@ Socket openStream(int family);
 Status statusOf(int platformError);
 Status lastFailure();
 void closeSocket(Socket s);
+// Ends both directions at once: a call blocked on s in another thread returns, and the peer sees
+// the connection end; the socket itself stays open until closeSocket, so that no other thread's
+// call meets a reused descriptor.
+void shutdownBoth(Socket s);
 bool setNoDelay(Socket s, bool on);
 // TCP keepalive: after idleSeconds without traffic the peer is probed every intervalSeconds, and
 // the connection fails once probes go unanswered (Windows sends 10 probes whatever is asked).

@@ -56,6 +56,10 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) close(fd(s));
 }
 
+void shutdownBoth(Socket s) {
+  if (s != kNoSocket) shutdown(fd(s), SHUT_RDWR);
+}
+
 bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes) {
   int on = 1;
   bool ok = setsockopt(fd(s), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;

@@ -80,6 +80,10 @@ void closeSocket(Socket s) {
   if (s != kNoSocket) closesocket(sock(s));
 }
 
+void shutdownBoth(Socket s) {
+  if (s != kNoSocket) shutdown(sock(s), SD_BOTH);
+}
+
 bool setKeepAlive(Socket s, int idleSeconds, int intervalSeconds, int probes) {
   (void)probes;  // Windows sends 10, and the setting for it is not in every version
   tcp_keepalive values{};

@@ -36,7 +36,7 @@ void RawSocketTransport::discardArrived() {
 
 void RawSocketTransport::cancel() {
   health_.cancel();
-  interruptSocket(socket_);
+  net::shutdownBoth(socket_);
 }
 
 void RawSocketTransport::close() {

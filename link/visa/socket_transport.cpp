@@ -90,15 +90,6 @@ bool setKeepAlive(net::Socket s, bool on) {
             : net::clearKeepAlive(s);
 }
 
-void interruptSocket(net::Socket s) {
-  if (s == net::kNoSocket) return;
-#ifdef _WIN32
-  ::shutdown(static_cast<SOCKET>(s), SD_BOTH);
-#else
-  ::shutdown(static_cast<int>(s), SHUT_RDWR);
-#endif
-}
-
 ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out) {
   if (!net::startup()) return VI_ERROR_SYSTEM_ERROR;
   net::Socket s = net::kNoSocket;
@@ -138,6 +129,9 @@ ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& de
       p += n;
       len -= n;
       if (sent) *sent += n;
+      // A peer that keeps taking bytes keeps the socket writable: without this the write of a
+      // long buffer would run on past its timeout, as long as the peer reads.
+      if (len > 0 && deadline.expired()) return VI_ERROR_TMO;
       continue;
     }
     if (st != net::Status::WouldBlock) return statusOf(st);

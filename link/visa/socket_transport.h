@@ -28,10 +28,6 @@ bool isLocalhost(const char* host);
 ViStatus setNoDelay(net::Socket s, bool on);
 // TCP keepalive as a caller turns it on: a silent peer is given up after about two minutes.
 bool setKeepAlive(net::Socket s, bool on);
-// Wakes every wait on the socket and fails every later call on it, from any thread; the socket
-// itself stays open until its owner closes it, so that no other thread's call meets a reused
-// descriptor.
-void interruptSocket(net::Socket s);
 
 // Why an open failed. No socket to be had is the system's shortage (out of descriptors, buffers or
 // memory: VI_ERROR_ALLOC) or its refusal (VI_ERROR_SYSTEM_ERROR), never the instrument's absence;

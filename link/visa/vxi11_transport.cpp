@@ -73,7 +73,7 @@ ViStatus Vxi11Transport::remoteLocal(ViUInt16 mode, const Deadline& deadline) {
 
 void Vxi11Transport::cancel() {
   health_.cancel();
-  interruptSocket(link_.core);
+  net::shutdownBoth(link_.core);
 }
 
 void Vxi11Transport::close() { vxi11Close(link_); }
