@@ -84,11 +84,19 @@ void abortOwedCall(Vxi11Link& link, const Deadline& deadline);
 // the call carries the deadline to the device as its own timeout.
 ViStatus call(Vxi11Link& link, std::uint32_t program, std::uint32_t version, std::uint32_t procedure,
               std::string_view args, const Deadline& deadline, bool deviceTimesOut, std::string& results) {
+  if (link.torn) return VI_ERROR_CONN_LOST;
   if (link.replyOwed) abortOwedCall(link, deadline);
   const std::uint32_t xid = ++link.lastXid;
   std::string record = rpc::frameRecord(rpc::callMessage(xid, program, version, procedure, args));
-  ViStatus st = sendAll(link.core, record.data(), record.size(), deadline);
-  if (st != VI_SUCCESS) return st;
+  std::size_t sent = 0;
+  ViStatus st = sendAll(link.core, record.data(), record.size(), deadline, &sent);
+  if (st != VI_SUCCESS) {
+    if (sent > 0) {
+      link.torn = true;
+      net::shutdownBoth(link.core);  // the device sees the connection end inside the record
+    }
+    return st;
+  }
   std::uint32_t ms = remaining(deadline);
   if (deviceTimesOut && ms != 0xFFFFFFFFu) ms += kReplyMarginMs;
   Deadline wait = Deadline::after(ms);

@@ -31,6 +31,10 @@ struct Vxi11Link {
   // the next call, so the stream stays in step.
   std::optional<rpc::RecordReader> replies;
   std::string pending;
+  // A call whose record went out only in part (its timeout came while the device was not
+  // reading): the device would take the next record's bytes as the rest of it, so the link cannot
+  // go on and every later call fails as a lost connection.
+  bool torn = false;
 };
 
 // The arguments of a portmapper GETPORT for the VXI-11 core channel over TCP.

@@ -14,8 +14,10 @@ namespace visa_tests {
 namespace {
 
 // Calls, one record each, until the client closes; answer returns the reply's results, or
-// nothing to leave the call unanswered.
-void serveCalls(Fd fd, const std::function<bool(const rpc::RpcCall&, std::string&)>& answer) {
+// nothing to leave the call unanswered. afterReply runs once each reply is sent.
+void serveCalls(
+    Fd fd, const std::function<bool(const rpc::RpcCall&, std::string&)>& answer,
+    const std::function<void()>& afterReply = [] {}) {
   rpc::RecordReader reader(1 << 20);
   for (;;) {
     std::string bytes = testing_support::readSome(fd, 20000);
@@ -30,9 +32,11 @@ void serveCalls(Fd fd, const std::function<bool(const rpc::RpcCall&, std::string
       rpc::RpcCall call;
       if (rpc::parseCall(reader.takeRecord(), call) != rpc::CallHeader::Call) return;
       std::string results;
-      if (answer(call, results) && !testing_support::sendBytes(fd, rpc::frameRecord(rpc::acceptedReply(
-                                                                       call.xid, rpc::AcceptStat::Success, results))))
+      if (!answer(call, results)) continue;
+      if (!testing_support::sendBytes(
+              fd, rpc::frameRecord(rpc::acceptedReply(call.xid, rpc::AcceptStat::Success, results))))
         return;
+      afterReply();
     }
   }
 }
@@ -75,47 +79,55 @@ std::vector<std::uint32_t> FakeVxi11Device::procedures() {
 }
 
 void FakeVxi11Device::serveCore(Fd fd) {
-  serveCalls(fd, [this](const rpc::RpcCall& call, std::string& results) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      procedures_.push_back(call.procedure);
+  serveCalls(
+      fd, [this](const rpc::RpcCall& call, std::string& results) { return answerCore(call, results); },
+      [this] {
+        if (stallNowMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stallNowMs_));
+        stallNowMs_ = 0;
+      });
+}
+
+bool FakeVxi11Device::answerCore(const rpc::RpcCall& call, std::string& results) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    procedures_.push_back(call.procedure);
+  }
+  rpc::XdrReader args(call.args);
+  rpc::XdrWriter w;
+  switch (call.procedure) {
+    case vxi11::kCreateLink:
+      w.i32(0);
+      w.i32(1);  // the link id
+      w.u32(static_cast<std::uint32_t>(abort_->port()));
+      w.u32(maxRecvSize_.load());
+      stallNowMs_ = stallAfterLinkMs_.load();
+      break;
+    case vxi11::kDeviceWrite: {
+      args.i32();
+      args.u32();
+      args.u32();
+      args.u32();
+      w.i32(0);
+      w.u32(static_cast<std::uint32_t>(args.opaque(1 << 20).size()));
+      break;
     }
-    rpc::XdrReader args(call.args);
-    rpc::XdrWriter w;
-    switch (call.procedure) {
-      case vxi11::kCreateLink:
-        w.i32(0);
-        w.i32(1);  // the link id
-        w.u32(static_cast<std::uint32_t>(abort_->port()));
-        w.u32(1024);
-        break;
-      case vxi11::kDeviceWrite: {
-        args.i32();
-        args.u32();
-        args.u32();
-        args.u32();
-        w.i32(0);
-        w.u32(static_cast<std::uint32_t>(args.opaque(1 << 20).size()));
-        break;
-      }
-      case vxi11::kDeviceRead: {
-        args.i32();
-        const std::uint32_t requestSize = args.u32();
-        const std::uint32_t ioTimeout = args.u32();
-        ReadAnswer a = onRead_(ioTimeout, reads_++);
-        if (a.never) return false;
-        if (a.data.size() > requestSize) a.data.resize(requestSize);
-        if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
-        w.i32(a.error);
-        w.i32(a.reason);
-        w.opaque(a.data);
-        break;
-      }
-      default: w.i32(0);
+    case vxi11::kDeviceRead: {
+      args.i32();
+      const std::uint32_t requestSize = args.u32();
+      const std::uint32_t ioTimeout = args.u32();
+      ReadAnswer a = onRead_(ioTimeout, reads_++);
+      if (a.never) return false;
+      if (a.data.size() > requestSize) a.data.resize(requestSize);
+      if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+      w.i32(a.error);
+      w.i32(a.reason);
+      w.opaque(a.data);
+      break;
     }
-    results = w.take();
-    return true;
-  });
+    default: w.i32(0);
+  }
+  results = w.take();
+  return true;
 }
 
 }  // namespace visa_tests

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loopback_server.h"
+#include "rpc/rpc_message.h"
 
 namespace visa_tests {
 
@@ -32,14 +33,22 @@ class FakeVxi11Device {
   // The core procedures called, in order.
   std::vector<std::uint32_t> procedures();
   int aborts() const { return aborts_.load(); }
+  // Set before the client opens: create_link offers this max_recv_size (1024 otherwise), and the
+  // core channel then reads nothing for stallMs, as a device busy with something else.
+  void offerMaxRecvSize(std::uint32_t bytes) { maxRecvSize_ = bytes; }
+  void stallAfterLink(int ms) { stallAfterLinkMs_ = ms; }
 
  private:
   void serveCore(testing_support::Fd fd);
+  bool answerCore(const rpc::RpcCall& call, std::string& results);  // false: left unanswered
   OnRead onRead_;
   std::mutex mutex_;
   std::vector<std::uint32_t> procedures_;
   std::atomic<int> aborts_{0};
   std::atomic<int> reads_{0};
+  std::atomic<std::uint32_t> maxRecvSize_{1024};
+  std::atomic<int> stallAfterLinkMs_{0};
+  int stallNowMs_ = 0;  // the core channel's thread only
   std::unique_ptr<testing_support::LoopbackServer> abort_, core_, portmapper_;
 };
 

@@ -108,6 +108,25 @@ TEST(VisaVxi11Peers, AReplyLaterThanItsCallIsDroppedAndTheLinkStaysInStep) {
   EXPECT_EQ(device.aborts(), 1);
 }
 
+TEST(VisaVxi11Peers, AWriteCutOffInsideItsRecordEndsTheLink) {
+  // A device that takes writes of any size but reads nothing for a while: the write's timeout
+  // comes while its record is on its way. The record is cut, so the link cannot carry another.
+  FakeVxi11Device device([](std::uint32_t, int) { return ReadAnswer{}; });
+  device.offerMaxRecvSize(64u << 20);
+  device.stallAfterLink(1500);
+  Open open(kInstr);
+  ASSERT_EQ(open.status, VI_SUCCESS);
+  ASSERT_EQ(viSetAttribute(open.vi, VI_ATTR_TMO_VALUE, kTimeoutMs), VI_SUCCESS);
+  std::vector<unsigned char> big(32u << 20, 'x');
+  ViUInt32 written = 0;
+  EXPECT_EQ(viWrite(open.vi, big.data(), static_cast<ViUInt32>(big.size()), &written), VI_ERROR_TMO);
+  EXPECT_EQ(written, 0u);  // the device has not taken the call, let alone its bytes
+  EXPECT_EQ(viWrite(open.vi, reinterpret_cast<ViBuf>(const_cast<char*>("*IDN?\n")), 6, &written), VI_ERROR_CONN_LOST);
+  char buf[16];
+  ViUInt32 got = 0;
+  EXPECT_EQ(viRead(open.vi, reinterpret_cast<ViBuf>(buf), sizeof buf, &got), VI_ERROR_CONN_LOST);
+}
+
 TEST(VisaVxi11Peers, RemoteAndLocalModesMapToTheirCoreCalls) {
   FakeVxi11Device device([](std::uint32_t, int) { return ReadAnswer{}; });
   {
