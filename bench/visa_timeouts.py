@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """How long a libs11visa read that times out takes, against what was asked: over SOCKET and INSTR,
-against a live peer (vnasim, asked nothing: over VXI-11 it times the read out itself), a stalled
+against a live peer (vnasim, asked nothing: over VXI-11 it times the read out itself; or sent a
+command it does not answer, so that the read waits inside the receive on Linux), a stalled
 one (a VXI-11 device that never answers device_read) and a late one (it answers a second after
 the timeout it was given). The library is called through ctypes; a call costs some 10 µs more
 than from C, nothing beside a timeout.
@@ -28,7 +29,7 @@ class Library:
         self.rm = ctypes.c_uint32()
         assert self.lib.viOpenDefaultRM(ctypes.byref(self.rm)) == 0
 
-    def taken_ms(self, resource, asked, rounds):
+    def taken_ms(self, resource, asked, rounds, command=b""):
         vi = ctypes.c_uint32()
         st = self.lib.viOpen(self.rm, resource.encode(), 0, 0, ctypes.byref(vi))
         if st != 0:
@@ -38,6 +39,8 @@ class Library:
         got = ctypes.c_uint32()
         times = []
         for _ in range(rounds):
+            if command:
+                assert self.lib.viWrite(vi, command, len(command), ctypes.byref(got)) == 0
             t0 = time.perf_counter()
             st = self.lib.viRead(vi, buf, 64, ctypes.byref(got)) & 0xFFFFFFFF
             times.append((time.perf_counter() - t0) * 1000)
@@ -145,10 +148,10 @@ class FakeDevice:
             s.close()
 
 
-def table_row(name, lib, resource, rounds):
+def table_row(name, lib, resource, rounds, command=b"", asked_ms=ASKED_MS):
     cells = []
-    for asked in ASKED_MS:
-        median, worst = lib.taken_ms(resource, asked, rounds)
+    for asked in asked_ms:
+        median, worst = lib.taken_ms(resource, asked, rounds, command)
         cells.append(f"{asked:4d} → {median:7.1f} ({worst:7.1f})")
     print(f"  {name:26s} " + "   ".join(cells))
 
@@ -166,6 +169,8 @@ def main():
         port = int(lines[0].strip().rsplit(":", 1)[1])
         table_row("SOCKET, live (vnasim)", lib, f"TCPIP::127.0.0.1::{port}::SOCKET", rounds)
         table_row("INSTR, live (vnasim)", lib, "TCPIP::127.0.0.1::inst0::INSTR", rounds)
+        table_row("SOCKET, after *CLS", lib, f"TCPIP::127.0.0.1::{port}::SOCKET", rounds, b"*CLS\n",
+                  ASKED_MS + (2000,))
         for name, resource in (("SOCKET", f"TCPIP::127.0.0.1::{port}::SOCKET"),
                                ("INSTR", "TCPIP::127.0.0.1::inst0::INSTR")):
             median, worst = lib.close_ends_read_ms(resource, rounds)

@@ -84,6 +84,15 @@ Status acceptOne(Socket listener, Socket& accepted);
 // that interrupts the wait does not end it early.
 int waitFor(Socket s, bool forWriting, int timeoutMs);
 
+// Waits up to timeoutMs (-1: without end) for bytes and takes what came: WouldBlock when nothing
+// did; it may give up sooner than asked, never later. On POSIX the wait is the receive itself,
+// one system call where a wait and a receive make two: the socket is made to block (its other
+// sends and receives never do), with a receive timeout that timeoutSetMs remembers (start it at
+// kReceiveTimeoutUnset), so that it is set again only when it must change. On Windows it is a
+// wait and a receive.
+constexpr int kReceiveTimeoutUnset = -2;
+Status receiveWaiting(Socket s, void* buf, size_t len, int timeoutMs, int& timeoutSetMs, size_t& got);
+
 struct Watch {
   Socket socket;
   bool read, write;                 // what to wait for

@@ -165,6 +165,61 @@ int waitFor(Socket s, bool forWriting, int timeoutMs) {
   }
 }
 
+namespace {
+
+Status waitThenReceive(Socket s, void* buf, size_t len, int timeoutMs, size_t& got) {
+  got = 0;
+  const int ready = waitFor(s, false, timeoutMs);
+  if (ready <= 0) return ready == 0 ? Status::WouldBlock : Status::Failed;
+  return receiveSome(s, buf, len, got);
+}
+
+// A receive timeout runs on the kernel's timer wheel, which rounds it up to its tick (up to
+// 10 ms) and, for longer timeouts, to coarser steps of up to an eighth of the timeout. So it is
+// set that much shorter than the wait asked, and the caller's own wait (a poll, whose timing is
+// exact) takes the rest. Short waits are a poll from the start.
+constexpr int kKernelTickMs = 10;
+constexpr int kShortestWaitInReceiveMs = 50;
+int receiveTimeoutFor(int waitMs) { return waitMs - waitMs / 8 - kKernelTickMs; }
+
+bool setReceiveTimeout(Socket s, int ms) {
+  timeval tv{};  // zero: without end
+  if (ms > 0) {
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+  }
+  return setsockopt(fd(s), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+}  // namespace
+
+Status receiveWaiting(Socket s, void* buf, size_t len, int timeoutMs, int& timeoutSetMs, size_t& got) {
+  got = 0;
+  if (timeoutMs >= 0 && timeoutMs < kShortestWaitInReceiveMs) return waitThenReceive(s, buf, len, timeoutMs, got);
+  if (timeoutSetMs == kReceiveTimeoutUnset) {
+    const int flags = fcntl(fd(s), F_GETFL);
+    if (flags < 0 || fcntl(fd(s), F_SETFL, flags & ~O_NONBLOCK) < 0)
+      return waitThenReceive(s, buf, len, timeoutMs, got);
+  }
+  // The timeout asked shrinks a millisecond now and then; one that ends no later than asked and
+  // not much sooner is kept, or the setting would cost the call that the receive saves.
+  const int wanted = timeoutMs < 0 ? -1 : receiveTimeoutFor(timeoutMs);
+  const bool keep =
+      wanted < 0 ? timeoutSetMs == -1 : timeoutSetMs > 0 && timeoutSetMs <= wanted && timeoutSetMs >= wanted / 2;
+  if (!keep) {
+    if (!setReceiveTimeout(s, wanted)) {
+      timeoutSetMs = kReceiveTimeoutUnset;
+      return waitThenReceive(s, buf, len, timeoutMs, got);
+    }
+    timeoutSetMs = wanted;
+  }
+  const ssize_t n = recv(fd(s), buf, len, 0);
+  if (n < 0) return errno == EINTR ? Status::WouldBlock : statusOf(errno);
+  if (n == 0) return Status::Closed;
+  got = static_cast<size_t>(n);
+  return Status::Ok;
+}
+
 int waitForAny(Watch* watches, size_t n, int timeoutMs) {
   static std::vector<pollfd> fds;  // kept from call to call: the server waits once per turn
   fds.resize(n);

@@ -204,6 +204,13 @@ Status acceptOne(Socket listener, Socket& accepted) {
   return Status::Ok;
 }
 
+Status receiveWaiting(Socket s, void* buf, size_t len, int timeoutMs, int&, size_t& got) {
+  got = 0;
+  const int ready = waitFor(s, false, timeoutMs);
+  if (ready <= 0) return ready == 0 ? Status::WouldBlock : Status::Failed;
+  return receiveSome(s, buf, len, got);
+}
+
 int waitFor(Socket s, bool forWriting, int timeoutMs) {
   WSAPOLLFD p{sock(s), static_cast<SHORT>(forWriting ? POLLWRNORM : POLLRDNORM), 0};
   int n = WSAPoll(&p, 1, timeoutMs);

@@ -10,7 +10,9 @@ ViStatus RawSocketTransport::write(const unsigned char* data, std::size_t len, b
                                    std::size_t& sent) {
   sent = 0;
   if (ViStatus st = health_.before(true); st != VI_SUCCESS) return st;
-  return health_.after(sendAll(socket_, data, len, deadline, &sent));
+  ViStatus st = health_.after(sendAll(socket_, data, len, deadline, &sent));
+  justWrote_ = sent > 0;
+  return st;
 }
 
 ViStatus RawSocketTransport::read(unsigned char* buf, std::size_t len, int, Deadline& deadline, std::size_t& got,
@@ -18,7 +20,9 @@ ViStatus RawSocketTransport::read(unsigned char* buf, std::size_t len, int, Dead
   got = 0;
   how = ReadEnd{};
   if (ViStatus st = health_.before(false); st != VI_SUCCESS) return st;
-  return health_.after(receiveSome(socket_, buf, len, deadline, got));
+  const bool justAsked = justWrote_;
+  justWrote_ = false;
+  return health_.after(receiveSome(socket_, buf, len, deadline, got, justAsked ? &replyWait_ : nullptr));
 }
 
 void RawSocketTransport::discardArrived() {

@@ -4,6 +4,7 @@
 
 #include "connection_health.h"
 #include "net.h"
+#include "socket_transport.h"
 #include "transport.h"
 
 namespace visa {
@@ -39,6 +40,8 @@ class RawSocketTransport final : public Transport {
  private:
   net::Socket socket_ = net::kNoSocket;
   ConnectionHealth health_;
+  bool justWrote_ = false;  // the next read waits for the answer before it receives
+  ReplyWait replyWait_;
 };
 
 }  // namespace visa

@@ -141,14 +141,21 @@ ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& de
   return VI_SUCCESS;
 }
 
-ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got) {
+ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got, ReplyWait* replyJustAsked) {
   got = 0;
   // Checked before every receive: a peer that never stops sending keeps the socket readable,
   // and a wait with no time left would not end the read by itself.
   if (!deadline.allowsReceive()) return VI_ERROR_TMO;
+  // The answer to what was just sent has rarely come yet: a receive now would be refused, and
+  // the wait would follow anyway. Waiting inside the receive, where it can, makes the two one.
+  if (replyJustAsked) {
+    net::Status st = net::receiveWaiting(s, buf, len, deadline.remainingMs(), replyJustAsked->timeoutSetMs, got);
+    if (st == net::Status::Ok) return VI_SUCCESS;
+    if (st != net::Status::WouldBlock) return statusOf(st);
+  }
   for (;;) {
-    // Receive first: what has arrived (the rest of a long reply, a reply to a command written a
-    // while ago) is taken without a wait, and a reply still to come costs one refused receive.
+    // Otherwise receive first: what has arrived (the rest of a long reply, a reply to a command
+    // written a while ago) is taken without a wait, and one still to come costs a refused receive.
     net::Status st = net::receiveSome(s, buf, len, got);
     if (st == net::Status::Ok) return VI_SUCCESS;
     if (st != net::Status::WouldBlock) return statusOf(st);

@@ -18,9 +18,16 @@ ViStatus connectSocket(const SocketResource& rsrc, net::Socket& out);
 // sent, when given, tells how many left either way.
 ViStatus sendAll(net::Socket s, const void* data, size_t len, const Deadline& deadline, size_t* sent = nullptr);
 
+// A connection's waiting receives (net::receiveWaiting): what its socket was last set to.
+struct ReplyWait {
+  int timeoutSetMs = net::kReceiveTimeoutUnset;
+};
+
 // Receives at least one and at most len bytes; got tells how many. VI_ERROR_TMO once the deadline
-// has passed, also while bytes keep arriving.
-ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got);
+// has passed, also while bytes keep arriving. replyJustAsked, when the peer was sent a command or
+// call a moment ago: a receive now would find nothing, so the first receive waits for the answer.
+ViStatus receiveSome(net::Socket s, void* buf, size_t len, Deadline& deadline, size_t& got,
+                     ReplyWait* replyJustAsked = nullptr);
 
 // localhost, and any name below it, always names the loopback interface (RFC 6761).
 bool isLocalhost(const char* host);

@@ -52,6 +52,7 @@ ViStatus deviceError(std::int32_t error) {
 
 // Reads records until the reply to xid is complete; replies to earlier calls are dropped.
 ViStatus awaitReply(Vxi11Link& link, std::uint32_t xid, Deadline& wait, std::string& results) {
+  bool justCalled = true;
   for (;;) {
     while (!link.pending.empty()) {
       std::size_t used = 0;
@@ -72,7 +73,8 @@ ViStatus awaitReply(Vxi11Link& link, std::uint32_t xid, Deadline& wait, std::str
     }
     char chunk[16384];
     std::size_t n = 0;
-    ViStatus st = receiveSome(link.core, chunk, sizeof chunk, wait, n);
+    ViStatus st = receiveSome(link.core, chunk, sizeof chunk, wait, n, justCalled ? &link.replyWait : nullptr);
+    justCalled = false;
     if (st != VI_SUCCESS) return st;
     link.pending.append(chunk, n);
   }

@@ -11,6 +11,7 @@
 #include "net.h"
 #include "resource_name.h"
 #include "rpc/record_marking.h"
+#include "socket_transport.h"
 #include "transport.h"
 #include "visa.h"
 
@@ -35,6 +36,7 @@ struct Vxi11Link {
   // reading): the device would take the next record's bytes as the rest of it, so the link cannot
   // go on and every later call fails as a lost connection.
   bool torn = false;
+  ReplyWait replyWait;
 };
 
 // The arguments of a portmapper GETPORT for the VXI-11 core channel over TCP.

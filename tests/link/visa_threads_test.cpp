@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,28 +107,37 @@ TEST(VisaThreads, ClosingTheManagerWhileSessionsWorkEndsThemCleanly) {
 
 TEST(VisaThreads, ClosingASessionEndsAReadBlockedOnASilentDevice) {
   Simulator sim({"--sweep-time-scale", "0"});
-  ViSession rm = VI_NULL, vi = VI_NULL;
+  ViSession rm = VI_NULL;
   ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-  ASSERT_EQ(viOpen(rm, socketOf(sim).c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
-  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 20000), VI_SUCCESS);
-  std::atomic<bool> reading{false};
-  std::atomic<ViStatus> status{VI_SUCCESS};
-  std::chrono::steady_clock::time_point ended;
-  std::thread reader([&] {
-    unsigned char buf[64];
-    reading = true;
-    // vnasim answers nothing it was not asked: the read waits for its timeout, or its close.
-    status = viRead(vi, buf, sizeof buf, nullptr);
-    ended = std::chrono::steady_clock::now();
-  });
-  ASSERT_TRUE(waitUntil("the read to start", [&] { return reading.load(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait
-  const auto closing = std::chrono::steady_clock::now();
-  EXPECT_EQ(viClose(vi), VI_SUCCESS);
-  reader.join();
-  EXPECT_EQ(status.load(), VI_ERROR_ABORT);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closing).count(), 1000);
-  EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+  // A read with nothing asked waits in a poll; one right after a command waits inside the receive.
+  for (const char* command : {"", "*CLS\n"}) {
+    SCOPED_TRACE(std::string("after \"") + command + "\"");
+    ViSession vi = VI_NULL;
+    ASSERT_EQ(viOpen(rm, socketOf(sim).c_str(), VI_NO_LOCK, 0, &vi), VI_SUCCESS);
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 20000), VI_SUCCESS);
+    if (*command != '\0') {
+      ASSERT_EQ(viWrite(vi, reinterpret_cast<ViConstBuf>(command), static_cast<ViUInt32>(strlen(command)), nullptr),
+                VI_SUCCESS);
+    }
+    std::atomic<bool> reading{false};
+    std::atomic<ViStatus> status{VI_SUCCESS};
+    std::chrono::steady_clock::time_point ended;
+    std::thread reader([&] {
+      unsigned char buf[64];
+      reading = true;
+      // vnasim answers nothing it was not asked: the read waits for its timeout, or its close.
+      status = viRead(vi, buf, sizeof buf, nullptr);
+      ended = std::chrono::steady_clock::now();
+    });
+    ASSERT_TRUE(waitUntil("the read to start", [&] { return reading.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
+    reader.join();
+    EXPECT_EQ(status.load(), VI_ERROR_ABORT);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closing).count(), 1000);
+    EXPECT_EQ(viClose(vi), VI_ERROR_INV_OBJECT);
+  }
   EXPECT_EQ(viClose(rm), VI_SUCCESS);
 }
 
