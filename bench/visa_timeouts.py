@@ -7,10 +7,16 @@ the timeout it was given). The library is called through ctypes; a call costs so
 than from C, nothing beside a timeout.
 
     bench/visa_timeouts.py PATH/TO/libs11visa.so.1 PATH/TO/vnasim [ROUNDS]
+    bench/visa_timeouts.py --program "COMMAND..." PATH/TO/vnasim [ROUNDS]
+
+The second form measures through a C program (bench/visa_timeouts.c) that COMMAND runs: a build
+of the library that Python cannot load (arm64 or s390x under qemu-user, Windows under wine; see
+bench/emulated_timeouts.sh). The reads a close ends are measured in the first form only.
 
 The portmapper needs port 111: run it through scripts/in-private-net.sh (bench/run.sh does).
 """
 import ctypes
+import shlex
 import socket
 import statistics
 import struct
@@ -21,6 +27,21 @@ import time
 
 VI_ATTR_TMO_VALUE = 0x3FFF001A
 ASKED_MS = (10, 100, 500)
+
+
+class Program:
+    """The same measure through bench/visa_timeouts.c, run by a command line."""
+
+    def __init__(self, command):
+        self.command = shlex.split(command)
+
+    def taken_ms(self, resource, asked, rounds, command=b""):
+        args = [resource, str(asked), str(rounds)] + ([command.decode().rstrip("\n")] if command else [])
+        run = subprocess.run(self.command + args, capture_output=True, text=True, timeout=120)
+        if run.returncode != 0:
+            raise SystemExit(f"{' '.join(self.command)} failed: {run.stderr.strip()}")
+        median, worst = run.stdout.split()[-2:]
+        return float(median), float(worst)
 
 
 class Library:
@@ -157,9 +178,14 @@ def table_row(name, lib, resource, rounds, command=b"", asked_ms=ASKED_MS):
 
 
 def main():
-    library, vnasim = sys.argv[1], sys.argv[2]
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    lib = Library(library)
+    args = sys.argv[1:]
+    program = None
+    if args[:1] == ["--program"]:
+        program, args = args[1], args[2:]
+    library, vnasim = (None, args[0]) if program else (args[0], args[1])
+    rest = args[1:] if program else args[2:]
+    rounds = int(rest[0]) if rest else 10
+    lib = Program(program) if program else Library(library)
     print(f"  asked → taken ms, median (worst) of {rounds} reads")
     sim = subprocess.Popen([vnasim, "--port", "0", "--vxi11-port", "0"], stdout=subprocess.PIPE, text=True)
     try:
@@ -171,8 +197,8 @@ def main():
         table_row("INSTR, live (vnasim)", lib, "TCPIP::127.0.0.1::inst0::INSTR", rounds)
         table_row("SOCKET, after *CLS", lib, f"TCPIP::127.0.0.1::{port}::SOCKET", rounds, b"*CLS\n",
                   ASKED_MS + (2000,))
-        for name, resource in (("SOCKET", f"TCPIP::127.0.0.1::{port}::SOCKET"),
-                               ("INSTR", "TCPIP::127.0.0.1::inst0::INSTR")):
+        for name, resource in (() if program else (("SOCKET", f"TCPIP::127.0.0.1::{port}::SOCKET"),
+                                                   ("INSTR", "TCPIP::127.0.0.1::inst0::INSTR"))):
             median, worst = lib.close_ends_read_ms(resource, rounds)
             print(f"  {name} read blocked on vnasim, ended by viClose from another thread: "
                   f"{median:.2f} ms after it ({worst:.2f} worst)")

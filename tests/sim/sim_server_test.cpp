@@ -474,8 +474,8 @@ TEST(SimAbuse, AClientWhoseFirstLineCameWithAFloodOfConnectionsIsKept) {
   sim.process().sendSignal(SIGSTOP);
   ASSERT_TRUE(sim.process().waitUntilStopped(5000));
   sendBytes(client, "*IDN?\n");
-  std::vector<Fd> flood;
-  for (int i = 0; i < kFlood; ++i) flood.push_back(connectLoopback(sim.port()));
+  std::vector<Fd> flood(kFlood);
+  for (Fd& fd : flood) fd = connectLoopback(sim.port());
   sim.process().sendSignal(SIGCONT);
   EXPECT_EQ(readSome(client, 5000), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_EQ(ask(client, "*OPC?\n"), "1\n");  // still connected: the flood made room among itself
