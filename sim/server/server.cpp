@@ -175,6 +175,9 @@ void Server::accept(const Listener& l) {
                                             "connected (VXI-11 abort channel)", "connected (portmapper)"};
     log(id, "--", kWhat[static_cast<int>(l.kind)]);
     conns_.push_back(std::move(c));
+    // What it sent before it was accepted is read now: a client whose first line waited in the
+    // listen queue with a flood of connections counts as one that spoke when the flood makes room.
+    readFrom(*conns_.back(), now);
   }
 }
 

@@ -466,21 +466,29 @@ TEST(SimAbuse, WhenEverySlotIsTakenTheLongestIdleConnectionMakesRoom) {
 TEST(SimAbuse, AClientWhoseFirstLineCameWithAFloodOfConnectionsIsKept) {
   constexpr int kFlood = 300;  // more than vnasim's slots, fewer than the kernel holds unaccepted
   if (listenBacklogLimit() < kFlood) GTEST_SKIP() << "net.core.somaxconn is below " << kFlood;
-  Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
-  Fd client = connectLoopback(sim.port());  // connected, and accepted, but silent so far
-  ASSERT_TRUE(waitUntil("vnasim to accept the client", [&] { return unacceptedConnections(sim.port()) == 0; }));
-  // Held still, vnasim finds the client's first line and more connections than it has slots
-  // waiting together when it goes on.
-  sim.process().sendSignal(SIGSTOP);
-  ASSERT_TRUE(sim.process().waitUntilStopped(5000));
-  sendBytes(client, "*IDN?\n");
-  std::vector<Fd> flood(kFlood);
-  for (Fd& fd : flood) fd = connectLoopback(sim.port());
-  sim.process().sendSignal(SIGCONT);
-  EXPECT_EQ(readSome(client, 5000), "Simulated,VNASIM,000001,1.0\n");
-  EXPECT_EQ(ask(client, "*OPC?\n"), "1\n");  // still connected: the flood made room among itself
-  closeFd(client);
-  for (Fd fd : flood) closeFd(fd);
+  // The client connected and was accepted before, or it waits in the listen queue with the flood.
+  for (const bool acceptedBefore : {true, false}) {
+    SCOPED_TRACE(acceptedBefore ? "accepted before the flood" : "connected with the flood");
+    Simulator sim({"--vxi11-port", "0", "--portmapper-port", "0"});
+    Fd client = -1;
+    if (acceptedBefore) {
+      client = connectLoopback(sim.port());
+      ASSERT_TRUE(waitUntil("vnasim to accept the client", [&] { return unacceptedConnections(sim.port()) == 0; }));
+    }
+    // Held still, vnasim finds the client's first line and more connections than it has slots
+    // waiting together when it goes on.
+    sim.process().sendSignal(SIGSTOP);
+    ASSERT_TRUE(sim.process().waitUntilStopped(5000));
+    if (!acceptedBefore) client = connectLoopback(sim.port());
+    sendBytes(client, "*IDN?\n");
+    std::vector<Fd> flood(kFlood);
+    for (Fd& fd : flood) fd = connectLoopback(sim.port());
+    sim.process().sendSignal(SIGCONT);
+    EXPECT_EQ(readSome(client, 5000), "Simulated,VNASIM,000001,1.0\n");
+    EXPECT_EQ(ask(client, "*OPC?\n"), "1\n");  // still connected: the flood made room among itself
+    closeFd(client);
+    for (Fd fd : flood) closeFd(fd);
+  }
 }
 
 TEST(SimAbuse, EveryAcceptedConnectionHasTcpKeepalive) {
