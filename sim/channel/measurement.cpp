@@ -30,7 +30,7 @@ Measurement::Measurement(std::shared_ptr<const DeviceModel> device, std::shared_
       errors_(std::move(errors)),
       config_(config),
       noiseSigma_(config.noiseDb == 0 ? 0.0 : sigmaOf(config.noiseDb)),
-      rng_(config.seed) {}
+      rng_(config.noiseSeed) {}
 
 double minimumSweepTime(const ChannelSettings& s) {
   return s.points * (1.0 / s.ifBandwidthHz + Measurement::kSettlingPerPointS);

@@ -23,8 +23,9 @@ namespace sim {
 
 struct MeasurementConfig {
   double sweepTimeScale = 1.0;
-  double noiseDb = 0;  // 0: no noise
-  std::uint64_t seed = 1;
+  double noiseDb = 0;           // 0: no noise
+  std::uint64_t seed = 1;       // the analyser's error model
+  std::uint64_t noiseSeed = 1;  // the noise, apart: standards measured in separate runs need their own draws
 };
 
 // How long a sweep takes on the analyser: with AUTO on, points x (1 / IF bandwidth + settling per

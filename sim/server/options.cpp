@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "devices/touchstone.h"
@@ -55,7 +56,8 @@ std::string usage() {
          "  F = f in GHz, its parameters drawn once from --seed (the same for every --dut),\n"
          "  uniformly in:\n" +
          errorRangesHelp() +
-         "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n"
+         "  and phi, theta in -pi..pi. Noise (--noise, drawn from --noise-seed) is added to the raw\n"
+         "  measurement.\n"
          "\nFaults (--fault NAME):\n" +
          faultsHelp() +
          "\nExamples:\n"
@@ -121,6 +123,7 @@ std::string usage() {
 
 Result<Options> parseOptions(int argc, char** argv) {
   Options o;
+  bool noiseSeedGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     // The argument after the option, which must be there.
@@ -191,11 +194,13 @@ Result<Options> parseOptions(int argc, char** argv) {
       if (!toNumber(*v, n) || n >= 0)
         return Failure{kIllegalParameterValue, "--noise takes a level in dB below 0, e.g. -60"};
       o.config.noiseDb = n;
-    } else if (a == "--seed") {
+    } else if (a == "--seed" || a == "--noise-seed") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();
-      if (!toSeed(*v, o.config.seed))
-        return Failure{kIllegalParameterValue, "--seed takes a whole number from 0 to 18446744073709551615"};
+      unsigned long long& out = a == "--seed" ? o.config.seed : o.config.noiseSeed;
+      if (!toSeed(*v, out))
+        return Failure{kIllegalParameterValue, std::string(a) + " takes a whole number from 0 to 18446744073709551615"};
+      noiseSeedGiven = noiseSeedGiven || a == "--noise-seed";
     } else if (a == "--fault") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();
@@ -223,6 +228,11 @@ Result<Options> parseOptions(int argc, char** argv) {
     } else {
       return Failure{kUndefinedHeader, "unknown option " + std::string(a)};
     }
+  }
+  // Noise differs from run to run, as a real receiver's does, unless a run is to be repeated.
+  if (!noiseSeedGiven) {
+    std::random_device entropy;
+    o.config.noiseSeed = (static_cast<unsigned long long>(entropy()) << 32) ^ entropy();
   }
   return o;
 }
