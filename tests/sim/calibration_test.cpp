@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,45 @@ TEST(ErrorModelArithmetic, IdealStandardsGiveBackEveryTerm) {
   EXPECT_EQ(refl.directivity[0], C(0));
   EXPECT_EQ(refl.sourceMatch[0], C(0));
   EXPECT_EQ(refl.reflectionTracking[0], reading(sim::Standard::Open)[sim::kS11]);
+}
+
+TEST(ErrorTermGuards, TermsThatWouldMakeTheCorrectionMeaninglessAreNamed) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  using sim::TermKind;
+  struct Case {
+    TermKind kind;
+    C value;
+    const char* problem;  // nullptr: usable
+  };
+  const Case cases[] = {
+      {TermKind::ReflectionTracking, {1e-300, 0}, "a tracking term of magnitude 1e-300, under the floor of 1e-06"},
+      {TermKind::TransmissionTracking, {0, 9e-7}, "a tracking term of magnitude 9e-07, under the floor of 1e-06"},
+      {TermKind::TransmissionTracking, {0, 0}, "a tracking term of 0"},
+      {TermKind::ReflectionTracking, {1e-6, 0}, nullptr},  // the floor itself
+      {TermKind::Directivity, {0, 0}, nullptr},            // only tracking divides
+      {TermKind::Isolation, {1e-300, 0}, nullptr},
+      {TermKind::SourceMatch, {nan, 0}, "a value that is not finite"},
+      {TermKind::LoadMatch, {0, -inf}, "a value that is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value);
+    const std::optional<std::string> got = sim::termProblem(c.kind, c.value);
+    EXPECT_EQ(got, c.problem ? std::optional<std::string>(c.problem) : std::nullopt);
+  }
+
+  // A whole calibration: only the terms its method has count, named with port and point.
+  sim::Calibration cal;
+  cal.method = sim::CalMethod::OnePort;
+  cal.port = 2;
+  cal.terms.assign(3, sim::ErrorTerms::ideal());
+  cal.terms[0].reflectionTracking[0] = 0;      // port 1: not in a port-2 calibration
+  cal.terms[1].transmissionTracking[1] = nan;  // a two-port term: not in a one-port one
+  EXPECT_EQ(sim::firstUnusableTerm(cal), std::nullopt);
+  cal.terms[2].sourceMatch[1] = inf;
+  EXPECT_EQ(sim::firstUnusableTerm(cal), "a value that is not finite (SRCMATCH of port 2, point 3)");
+  cal.method = sim::CalMethod::TwoPort;
+  EXPECT_EQ(sim::firstUnusableTerm(cal), "a tracking term of 0 (REFLTRACK of port 1, point 1)");
 }
 
 double db(C v) { return 20 * std::log10(std::abs(v)); }

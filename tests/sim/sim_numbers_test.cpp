@@ -1,4 +1,6 @@
-// vnasim's numbers as a client meets them over the socket: the noise's own seed.
+// vnasim's numbers as a client meets them over the socket: error terms that would make the
+// correction meaningless, values that are not finite in ASCII and in binary, an export around
+// them, and the noise's own seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,6 +67,81 @@ class Session {
   Simulator sim_;
   Fd fd_;
 };
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> lines;
+  const char* replies;  // every reply, in order
+  const char* errors;   // the error queue afterwards
+};
+
+// Three points whose terms overflow every corrected value: directivity at the edge of the double
+// range, tracking at the floor. Of a one-port calibration the result is infinite; of the
+// analyser's two-port one (with a source match that mixes the parts), not a number.
+const char* kOverflowingTerms =
+    "SENS:CORR:CDAT 'DIRECTIVITY',1,0,-1.7e308,0,1.7e308,0,-1.7e308,0;"
+    ":SENS:CORR:CDAT 'REFLTRACK',1,0,1e-6,0,1e-6,0,1e-6,0";
+const char* kTermsMakingNotANumber = ";:SENS:CORR:CDAT 'SRCMATCH',1,0,0.1,0.1,0.1,0.1,0.1,0.1";
+const char* kThreePoints = "INIT:CONT OFF;:SENS:SWE:POIN 3;:FORM ASC";
+
+const Case kCases[] = {
+    {"a tracking term under the floor is refused; one at the floor is taken",
+     {},
+     {"SENS:SWE:POIN 2;:FORM ASC", "SENS:CORR:CDAT 'REFLTRACK',1,0,1e-300,0,1,0",
+      "SENS:CORR:CDAT 'TRANSTRACK',2,1,1,0,0,9e-7", "SENS:CORR:CDAT 'REFLTRACK',1,0,1e-6,0,1,0",
+      "SENS:CORR:CDAT? 'REFLTRACK',1,0"},
+     "1.0000000000E-06,0.0000000000E+00,1.0000000000E+00,0.0000000000E+00\n",
+     "-222,\"Data out of range;a tracking term of magnitude 1e-300, under the floor of 1e-06\"\n"
+     "-222,\"Data out of range;a tracking term of magnitude 9e-07, under the floor of 1e-06\"\n"},
+    {"not-a-number reads 9.91E37 in ASCII; an export says what it cannot hold",
+     {"--dut", "open"},
+     {kThreePoints, kOverflowingTerms + std::string(kTermsMakingNotANumber), "INIT;*WAI", "CALC:DATA? SDAT",
+      "CALC:DATA? FDAT", "MMEM:STOR:TRAC:CHAN 1,'nan.s1p'"},
+     "9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37\n"
+     "9.9100000000E+37,9.9100000000E+37,9.9100000000E+37\n",
+     "-200,\"Execution error;point 1 (100000 Hz), S11 is not finite, which Touchstone cannot hold\"\n"},
+    {"infinities read +-9.9E37 in ASCII, also in a marker's reading",
+     {"--dut", "open"},
+     {kThreePoints + std::string(";:SENS:CORR:COLL:METH:DEF 'n',REFL,1;:SENS:CORR:COLL:SEL OPEN,1;*OPC?"),
+      "SENS:CORR:COLL:SAVE:SEL", kOverflowingTerms, "CALC:FORM REAL;:INIT;*WAI", "CALC:DATA? FDAT",
+      "CALC:MARK1:X 100kHz;:CALC:MARK1:Y?"},
+     "1\n9.9000000000E+37,-9.9000000000E+37,9.9000000000E+37\n9.9e+37\n",
+     ""},
+    {"a calibration standard is not measured with the RF output off",
+     {},
+     {"OUTP OFF;:SENS:CORR:COLL:METH:DEF 'a',FOP,1", "SENS:CORR:COLL:SEL OPEN,1", "OUTP ON",
+      "SENS:CORR:COLL:SEL OPEN,1;*OPC?"},
+     "1\n",
+     "-221,\"Settings conflict;the RF output is off: a standard cannot be measured\"\n"},
+};
+
+TEST(SimNumbers, RepliesAndQueuedErrors) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.args);
+    std::string replies;
+    for (const std::string& line : c.lines) replies += s.send(line);
+    EXPECT_EQ(withLfLineEnds(replies), c.replies);
+    EXPECT_EQ(s.errors(), c.errors);
+  }
+}
+
+TEST(SimNumbers, BinaryFormatsCarryTheIeeeValue) {
+  Session s({"--dut", "band-pass"});
+  s.send("INIT:CONT OFF;:SENS:FREQ:STAR 8GHz;STOP 12GHz;:SENS:SWE:POIN 5;:FORM REAL,64;:FORM:BORD SWAP");
+  // Overflowing terms at the first point alone: not a number there.
+  s.send("SENS:CORR:CDAT 'DIRECTIVITY',1,0,-1.7e308,0,0,0,0,0,0,0,0,0");
+  s.send("SENS:CORR:CDAT 'REFLTRACK',1,0,1e-6,0,1,0,1,0,1,0,1,0");
+  s.send("SENS:CORR:CDAT 'SRCMATCH',1,0,0.1,0.1,0,0,0,0,0,0,0,0;:INIT;*WAI");
+  const std::vector<double> sdata = s.block("CALC:DATA? SDAT");
+  ASSERT_EQ(sdata.size(), 10u);
+  EXPECT_TRUE(std::isnan(sdata[0]) && std::isnan(sdata[1]));
+  const std::vector<double> db = s.block("CALC:DATA? FDAT");
+  ASSERT_EQ(db.size(), 5u);
+  EXPECT_TRUE(std::isnan(db[0]));
+  EXPECT_EQ(s.errors(), "");
+}
 
 TEST(SimNumbers, TheNoiseHasASeedOfItsOwnThatVerboseRunsName) {
   auto sweep = [](std::vector<std::string> args, std::string* log = nullptr) {
