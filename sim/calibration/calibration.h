@@ -23,7 +23,8 @@ struct Stimulus {
   bool operator==(const Stimulus&) const = default;
 };
 
-// REFL: a normalization of one port (tracking from an open; directivity and source match zero).
+// REFL: a normalization of one port (tracking from an open or a short; directivity and source
+// match zero).
 // OnePort: open, short and match on one port. TwoPort: all 12 terms (open, short, match on both
 // ports and a through; or terms a script wrote).
 enum class CalMethod { Refl, OnePort, TwoPort };

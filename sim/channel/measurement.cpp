@@ -54,6 +54,11 @@ void Measurement::startSweep(const ChannelSettings& s, bool rfOn, double startAt
   ++events_;
 }
 
+void Measurement::clearAverage(const ChannelSettings& s, double now) {
+  if (pendingTake_ && !running(now)) takeCompletedSweeps(s.effectiveAverageCount());
+  averaged_ = 0;
+}
+
 void Measurement::takeCompletedSweeps(int averageCount) {
   pendingTake_ = false;
   take(sweeping_, sweepingCount_, averageCount, doneAt_);

@@ -190,13 +190,13 @@ const std::vector<Case> kCorrectionCases = {
      "\"Port 1\",FOP,1\n1\n1\n\"both\",TOSM,1,2\n",
      "-200,\"Execution error;MATCH on port 1 not measured\"\n"},
     {"standards and ports the method does not use",
-     {"SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 'n',REFL,2", "SENS:CORR:COLL:SEL SHOR,2",
+     {"SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 'n',REFL,2", "SENS:CORR:COLL:SEL MATC,2",
       "SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 't',TOSM,1,2", "SENS:CORR:COLL:SEL THR,1,1",
       "SENS:CORR:COLL:SEL OPEN,3", "SENS:CORR:COLL:SEL LOAD,1", "SENS:CORR:COLL:SEL THR,1",
       "SENS:CORR:COLL:METH:DEF 't',TOSM,1,1", "SENS:CORR:COLL:METH:DEF 't',SOLT,1", "SENS:CORR:COLL:SAVE:SEL"},
      "",
      "-221,\"Settings conflict;no calibration method defined\"\n"
-     "-221,\"Settings conflict;the method does not use SHORT\"\n"
+     "-221,\"Settings conflict;the method does not use MATCH\"\n"
      "-221,\"Settings conflict;port 1 is not in the method\"\n"
      "-221,\"Settings conflict;the through joins ports 1 and 2\"\n"
      "-222,\"Data out of range;port 3\"\n-224,\"Illegal parameter value;LOAD\"\n"
@@ -209,7 +209,8 @@ const std::vector<Case> kCorrectionCases = {
       "SENS:CORR:COLL:METH:DEF 'b',FOP,2", "SENS:CORR:COLL:SEL OPEN,2", "SENS:CORR:COLL:SAVE:SEL",
       "SENS:CORR:CDAT? 'SRCMATCH',2,0", "SENS:CORR:CDAT? 'SRCMATCH',1,0"},
      "0.0000000000E+00,0.0000000000E+00,0.0000000000E+00,0.0000000000E+00\n",
-     "-200,\"Execution error;OPEN on port 1 not measured\"\n-200,\"Execution error;SHORT on port 2 not measured\"\n"
+     "-200,\"Execution error;OPEN or SHORT on port 1 not measured\"\n"
+     "-200,\"Execution error;SHORT on port 2 not measured\"\n"
      "-221,\"Settings conflict;the calibration has no SRCMATCH for port 2\"\n"},
     {"CDATa: the term, its ports and its values are checked",
      {"SENS:SWE:POIN 2;:FORM ASC", "SENS:CORR:CDAT? 'GAIN',1,0", "SENS:CORR:CDAT? 'LOADMATCH',1,1",

@@ -1,6 +1,6 @@
 // vnasim's numbers as a client meets them over the socket: error terms that would make the
-// correction meaningless, values that are not finite in ASCII and in binary, an export around
-// them, and the noise's own seed.
+// correction meaningless, values that are not finite in ASCII and in binary, searches and
+// exports around them, normalisation, averaging, TARGet crossings and the noise's own seed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,12 +94,14 @@ const Case kCases[] = {
      "1.0000000000E-06,0.0000000000E+00,1.0000000000E+00,0.0000000000E+00\n",
      "-222,\"Data out of range;a tracking term of magnitude 1e-300, under the floor of 1e-06\"\n"
      "-222,\"Data out of range;a tracking term of magnitude 9e-07, under the floor of 1e-06\"\n"},
-    {"not-a-number reads 9.91E37 in ASCII; an export says what it cannot hold",
+    {"not-a-number reads 9.91E37 in ASCII; a search and an export say what they cannot do",
      {"--dut", "open"},
      {kThreePoints, kOverflowingTerms + std::string(kTermsMakingNotANumber), "INIT;*WAI", "CALC:DATA? SDAT",
-      "CALC:DATA? FDAT", "MMEM:STOR:TRAC:CHAN 1,'nan.s1p'"},
+      "CALC:DATA? FDAT", "CALC:MARK1:FUNC:EXEC MAX", "CALC:MARK1:FUNC:EXEC MIN", "MMEM:STOR:TRAC:CHAN 1,'nan.s1p'"},
      "9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37,9.9100000000E+37\n"
      "9.9100000000E+37,9.9100000000E+37,9.9100000000E+37\n",
+     "-200,\"Execution error;the trace has no finite point\"\n"
+     "-200,\"Execution error;the trace has no finite point\"\n"
      "-200,\"Execution error;point 1 (100000 Hz), S11 is not finite, which Touchstone cannot hold\"\n"},
     {"infinities read +-9.9E37 in ASCII, also in a marker's reading",
      {"--dut", "open"},
@@ -114,6 +116,21 @@ const Case kCases[] = {
       "SENS:CORR:COLL:SEL OPEN,1;*OPC?"},
      "1\n",
      "-221,\"Settings conflict;the RF output is off: a standard cannot be measured\"\n"},
+    {"REFL normalises with a short: its reading times -1 is the tracking; the last standard counts",
+     {"--dut", "std-short"},
+     {kThreePoints + std::string(";:CALC:FORM REAL;:SENS:CORR:COLL:METH:DEF 'n',REFL,1"), "SENS:CORR:COLL:SAVE:SEL",
+      "SENS:CORR:COLL:SEL OPEN,1;:SENS:CORR:COLL:SEL SHOR,1;*OPC?", "SENS:CORR:COLL:SAVE:SEL;:INIT;*WAI",
+      "CALC:DATA? FDAT", "CALC:FORM MLOG;:CALC:DATA? FDAT", "SENS:CORR:COLL:SEL MATC,1"},
+     "1\n-1.0000000000E+00,-1.0000000000E+00,-1.0000000000E+00\n"
+     "0.0000000000E+00,0.0000000000E+00,0.0000000000E+00\n",
+     "-200,\"Execution error;OPEN or SHORT on port 1 not measured\"\n"
+     "-221,\"Settings conflict;the method does not use MATCH\"\n"},
+    {"AVER:CLE leaves no sweep in the average until the next one completes",
+     {},
+     {"INIT:CONT OFF;:SENS:AVER ON;:SENS:AVER:COUN 4;:INIT;*WAI;:INIT;*WAI", "SENS:AVER:COUN:CURR?",
+      "INIT;*WAI;:SENS:AVER:CLE;:SENS:AVER:COUN:CURR?", "INIT;*WAI;:SENS:AVER:COUN:CURR?"},
+     "2\n0\n1\n",
+     ""},
 };
 
 TEST(SimNumbers, RepliesAndQueuedErrors) {
@@ -127,19 +144,57 @@ TEST(SimNumbers, RepliesAndQueuedErrors) {
   }
 }
 
-TEST(SimNumbers, BinaryFormatsCarryTheIeeeValue) {
+TEST(SimNumbers, BinaryFormatsCarryTheIeeeValueAndSearchesSkipIt) {
   Session s({"--dut", "band-pass"});
   s.send("INIT:CONT OFF;:SENS:FREQ:STAR 8GHz;STOP 12GHz;:SENS:SWE:POIN 5;:FORM REAL,64;:FORM:BORD SWAP");
-  // Overflowing terms at the first point alone: not a number there.
+  // Overflowing terms at the first point alone: not a number there, the filter elsewhere. A
+  // search that compared the first value with the others would stop on it.
   s.send("SENS:CORR:CDAT 'DIRECTIVITY',1,0,-1.7e308,0,0,0,0,0,0,0,0,0");
   s.send("SENS:CORR:CDAT 'REFLTRACK',1,0,1e-6,0,1,0,1,0,1,0,1,0");
   s.send("SENS:CORR:CDAT 'SRCMATCH',1,0,0.1,0.1,0,0,0,0,0,0,0,0;:INIT;*WAI");
   const std::vector<double> sdata = s.block("CALC:DATA? SDAT");
   ASSERT_EQ(sdata.size(), 10u);
   EXPECT_TRUE(std::isnan(sdata[0]) && std::isnan(sdata[1]));
+  const std::vector<double> x = s.block("CALC:X?");
   const std::vector<double> db = s.block("CALC:DATA? FDAT");
   ASSERT_EQ(db.size(), 5u);
-  EXPECT_TRUE(std::isnan(db[0]));
+  ASSERT_TRUE(std::isnan(db[0]));
+  size_t peak = 1, low = 1;
+  for (size_t i = 1; i < db.size(); ++i) {
+    if (db[i] > db[peak]) peak = i;
+    if (db[i] < db[low]) low = i;
+  }
+  s.send("CALC:MARK1:FUNC:EXEC MAX;:CALC:MARK2:FUNC:EXEC MIN");
+  EXPECT_NEAR(std::stod(s.send("CALC:MARK1:X?")), x[peak], 1);
+  EXPECT_NEAR(std::stod(s.send("CALC:MARK2:X?")), x[low], 1);
+  EXPECT_EQ(s.errors(), "");
+}
+
+TEST(SimNumbers, TargetSearchesStopWhereTheLineBetweenPointsCrossesTheTarget) {
+  Session s({"--dut", "band-pass"});
+  s.send("INIT:CONT OFF;:SENS:FREQ:STAR 8GHz;STOP 12GHz;:SENS:SWE:POIN 5;:FORM REAL,64;:FORM:BORD SWAP");
+  s.send("CALC:PAR:SDEF 'b','S21';:CALC:PAR:SEL 'b';:INIT;*WAI");
+  const std::vector<double> x = s.block("CALC:X?");
+  const std::vector<double> db = s.block("CALC:DATA? FDAT");
+  ASSERT_EQ(db.size(), 5u);
+  auto crossing = [&](size_t a, size_t b, double level) {
+    return x[a] + (level - db[a]) * (x[b] - x[a]) / (db[b] - db[a]);
+  };
+  struct Search {
+    const char* command;
+    double want;
+  };
+  const Search searches[] = {
+      {"CALC:MARK1:TARG -20;:CALC:MARK1:FUNC:EXEC TARG", crossing(0, 1, -20)},  // off the 1 GHz grid
+      {"CALC:MARK1:FUNC:EXEC RTAR", crossing(3, 4, -20)},
+      {"CALC:MARK1:FUNC:EXEC LTAR", crossing(0, 1, -20)},
+  };
+  for (const Search& search : searches) {
+    SCOPED_TRACE(search.command);
+    s.send(search.command);
+    EXPECT_NEAR(std::stod(s.send("CALC:MARK1:X?")), search.want, 1e-6 * search.want);
+    EXPECT_NEAR(std::stod(s.send("CALC:MARK1:Y?")), -20, 1e-9);
+  }
   EXPECT_EQ(s.errors(), "");
 }
 
