@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
   if (!server.portmapperProblem().empty())
     std::fprintf(stderr, "vnasim: no portmapper: %s (VXI-11 clients must be given port %d)\n",
                  server.portmapperProblem().c_str(), server.corePort());
+  if (options.verbose)
+    std::fprintf(stderr, "vnasim: noise seed %llu (--noise-seed %llu repeats this run's noise)\n",
+                 options.config.noiseSeed, options.config.noiseSeed);
   std::fflush(stdout);
   server.serve(sim::stopRequested);
   std::printf("vnasim: stopped\n");

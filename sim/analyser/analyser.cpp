@@ -22,7 +22,7 @@ Analyser::Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementC
 std::unique_ptr<Channel> Analyser::makeChannel(ChannelSettings settings) const {
   MeasurementConfig c = config_;
   // Each channel draws its own noise; channel 1 draws what the analyser always drew.
-  c.seed += static_cast<std::uint64_t>(settings.number - 1) * 0x9E3779B97F4A7C15ULL;
+  c.noiseSeed += static_cast<std::uint64_t>(settings.number - 1) * 0x9E3779B97F4A7C15ULL;
   return std::make_unique<Channel>(std::move(settings), device_, errors_, c);
 }
 

@@ -1,6 +1,8 @@
 #include "calibration/calibration.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace sim {
 namespace {
@@ -61,6 +63,30 @@ Complex termOf(const ErrorTerms& e, TermKind k, int a) { return pick(e, k)[a - 1
 
 bool hasTerm(CalMethod m, int port, TermKind k, int a) {
   return m == CalMethod::TwoPort || (isOnePortTerm(k) && a == port);
+}
+
+std::optional<std::string> termProblem(TermKind k, Complex v) {
+  if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return "a value that is not finite";
+  if (k != TermKind::ReflectionTracking && k != TermKind::TransmissionTracking) return std::nullopt;
+  if (v == Complex(0)) return "a tracking term of 0";
+  if (std::abs(v) >= kTrackingFloor) return std::nullopt;
+  char text[96];
+  std::snprintf(text, sizeof text, "a tracking term of magnitude %g, under the floor of %g", std::abs(v),
+                kTrackingFloor);
+  return text;
+}
+
+std::optional<std::string> firstUnusableTerm(const Calibration& cal) {
+  for (size_t i = 0; i < cal.terms.size(); ++i) {
+    for (const TermName& t : kTermNames) {
+      for (int a = 1; a <= 2; ++a) {
+        if (!hasTerm(cal.method, cal.port, t.kind, a)) continue;
+        if (std::optional<std::string> why = termProblem(t.kind, termOf(cal.terms[i], t.kind, a)))
+          return *why + " (" + t.name + " of port " + std::to_string(a) + ", point " + std::to_string(i + 1) + ")";
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 Trace4 correctTraces(const Trace4& raw, CalMethod m, int port, const std::function<ErrorTerms(size_t)>& termsAt) {

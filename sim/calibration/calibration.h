@@ -5,6 +5,8 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +23,8 @@ struct Stimulus {
   bool operator==(const Stimulus&) const = default;
 };
 
-// REFL: a normalization of one port (tracking from an open; directivity and source match zero).
+// REFL: a normalization of one port (tracking from an open or a short; directivity and source
+// match zero).
 // OnePort: open, short and match on one port. TwoPort: all 12 terms (open, short, match on both
 // ports and a through; or terms a script wrote).
 enum class CalMethod { Refl, OnePort, TwoPort };
@@ -64,6 +67,15 @@ Complex& termOf(ErrorTerms& e, TermKind k, int a);
 Complex termOf(const ErrorTerms& e, TermKind k, int a);
 // Whether a calibration made with this method has the term of port a.
 bool hasTerm(CalMethod m, int port, TermKind k, int a);
+
+// Under this magnitude a tracking term divides a reading by next to nothing: noise is blown up past
+// any meaning, and at 1e-300 the result is infinite or not a number.
+inline constexpr double kTrackingFloor = 1e-6;  // -120 dB
+// Why a value cannot stand as a term of this kind in a correction (not finite, or a tracking term
+// under the floor); nothing when it can.
+std::optional<std::string> termProblem(TermKind k, Complex v);
+// The first term of the calibration that cannot, named with its port and point (from 1).
+std::optional<std::string> firstUnusableTerm(const Calibration& cal);
 
 // Four raw traces (S11 S21 S12 S22) corrected with terms given per point: every parameter with a
 // two-port method, the port's reflection alone with a one-port one (the others stay raw).

@@ -2,11 +2,11 @@
 
 namespace sim {
 
-void solveNormalization(ErrorTerms& e, int port, Complex open) {
+void solveNormalization(ErrorTerms& e, int port, Complex tracking) {
   const int i = port - 1;
   e.directivity[i] = 0.0;
   e.sourceMatch[i] = 0.0;
-  e.reflectionTracking[i] = open;
+  e.reflectionTracking[i] = tracking;
 }
 
 void solveOnePort(ErrorTerms& e, int port, Complex open, Complex shorted, Complex match) {

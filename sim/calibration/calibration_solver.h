@@ -5,8 +5,9 @@
 
 namespace sim {
 
-// REFL: the open's reading is the reflection tracking; directivity and source match are zero.
-void solveNormalization(ErrorTerms& e, int port, Complex open);
+// REFL: the reflection tracking is the open's reading (or the short's times -1); directivity and
+// source match are zero.
+void solveNormalization(ErrorTerms& e, int port, Complex tracking);
 // Full one-port: directivity, source match and reflection tracking of the port.
 void solveOnePort(ErrorTerms& e, int port, Complex open, Complex shorted, Complex match);
 // The two-port terms, once both ports' one-port terms are in e: isolation from a reading with

@@ -11,7 +11,7 @@ int portCount(CalMethod m) { return m == CalMethod::TwoPort ? 2 : 1; }
 
 bool usesStandard(CalMethod m, Standard s) {
   switch (m) {
-    case CalMethod::Refl: return s == Standard::Open;
+    case CalMethod::Refl: return s == Standard::Open || s == Standard::Short;
     case CalMethod::OnePort: return s != Standard::Through;
     case CalMethod::TwoPort: break;
   }
@@ -46,6 +46,9 @@ Result<> CalibrationCollection::usable(Standard s, int port, int otherPort) cons
 
 void CalibrationCollection::add(Standard s, int port, Acquisition a) {
   std::erase_if(measured_, [&](const auto& entry) { return !(entry.second.stimulus == a.stimulus); });
+  // A normalization takes one reflection standard: the open or the short last measured.
+  if (method_ && method_->method == CalMethod::Refl)
+    measured_.erase({s == Standard::Open ? Standard::Short : Standard::Open, port});
   // Only the readings the solution uses are kept: the port's reflection, the leakage a match
   // reads, everything of the through.
   for (int k = 0; k < kSParameterCount; ++k) {
@@ -71,6 +74,10 @@ Result<> CalibrationCollection::complete(const Stimulus& stimulus, double now) c
   auto missing = [&](Standard s, int port) {
     return Failure{kExecutionError, described(s, port, m) + " not measured"};
   };
+  if (m.method == CalMethod::Refl) {
+    if (measured(Standard::Open, m.ports[0]) || measured(Standard::Short, m.ports[0])) return {};
+    return Failure{kExecutionError, "OPEN or SHORT on port " + std::to_string(m.ports[0]) + " not measured"};
+  }
   for (int i = 0; i < portCount(m.method); ++i)
     for (Standard s : kReflectionStandards)
       if (usesStandard(m.method, s) && !measured(s, m.ports[i])) return missing(s, m.ports[i]);
@@ -83,7 +90,8 @@ Calibration CalibrationCollection::solve() const {
   Calibration cal;
   cal.method = m.method;
   cal.port = m.ports[0];
-  const Acquisition& first = *find(Standard::Open, m.ports[0]);
+  const Acquisition* open = find(Standard::Open, m.ports[0]);
+  const Acquisition& first = open ? *open : *find(Standard::Short, m.ports[0]);
   cal.stimulus = first.stimulus;
   const size_t points = static_cast<size_t>(first.stimulus.points);
   cal.terms.assign(points, ErrorTerms::ideal());
@@ -96,12 +104,13 @@ Calibration CalibrationCollection::solve() const {
     for (int k = 0; k < portCount(m.method); ++k) {
       const int port = m.ports[k];
       const int r = reflection(port);
-      const Complex open = find(Standard::Open, port)->raw[r][i];
       if (m.method == CalMethod::Refl) {
-        solveNormalization(e, port, open);
+        // A short reflects -1: its reading times -1 is the tracking, as an open's reading is.
+        solveNormalization(e, port, open ? open->raw[r][i] : -find(Standard::Short, port)->raw[r][i]);
         continue;
       }
-      solveOnePort(e, port, open, find(Standard::Short, port)->raw[r][i], find(Standard::Match, port)->raw[r][i]);
+      solveOnePort(e, port, find(Standard::Open, port)->raw[r][i], find(Standard::Short, port)->raw[r][i],
+                   find(Standard::Match, port)->raw[r][i]);
     }
     if (m.method != CalMethod::TwoPort) continue;
     // Isolation: the leakage both match acquisitions read, each with matches on both ports.

@@ -15,6 +15,36 @@ double crossing(double x0, double y0, double x1, double y1, double level) {
 
 bool reaches(double before, double now, double target) { return now == target || (before < target) != (now < target); }
 
+struct Points {
+  std::vector<double> x, y;
+};
+
+Points finitePoints(const std::vector<double>& x, const std::vector<double>& y) {
+  Points p;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (!std::isfinite(y[i])) continue;
+    p.x.push_back(x[i]);
+    p.y.push_back(y[i]);
+  }
+  return p;
+}
+
+template <class Better>
+std::optional<double> extremeAt(const std::vector<double>& x, const std::vector<double>& y, Better better) {
+  std::optional<size_t> best;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+    if (std::isfinite(y[i]) && (!best || better(y[i], y[*best]))) best = i;
+  if (!best) return std::nullopt;
+  return x[*best];
+}
+
+// The crossing of the segment from point `from` to point `to`, in the search's direction.
+std::optional<double> segmentCrossing(const Points& p, size_t from, size_t to, double target) {
+  if (!reaches(p.y[from], p.y[to], target)) return std::nullopt;
+  if (p.y[to] == target) return p.x[to];
+  return crossing(p.x[from], p.y[from], p.x[to], p.y[to], target);
+}
+
 }  // namespace
 
 std::optional<double> interpolateAt(const std::vector<double>& x, const std::vector<double>& y, double at) {
@@ -25,38 +55,43 @@ std::optional<double> interpolateAt(const std::vector<double>& x, const std::vec
   return y[lo] + (at - x[lo]) * (y[hi] - y[lo]) / (x[hi] - x[lo]);
 }
 
-size_t maximumPoint(const std::vector<double>& y) {
-  return static_cast<size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+std::optional<double> maximumAt(const std::vector<double>& x, const std::vector<double>& y) {
+  return extremeAt(x, y, [](double a, double b) { return a > b; });
 }
 
-size_t minimumPoint(const std::vector<double>& y) {
-  return static_cast<size_t>(std::min_element(y.begin(), y.end()) - y.begin());
+std::optional<double> minimumAt(const std::vector<double>& x, const std::vector<double>& y) {
+  return extremeAt(x, y, [](double a, double b) { return a < b; });
 }
 
-std::optional<size_t> targetPoint(const std::vector<double>& x, const std::vector<double>& y, double target,
-                                  Search direction, double fromX) {
-  const long n = static_cast<long>(y.size());
+std::optional<double> targetCrossing(const std::vector<double>& x, const std::vector<double>& y, double target,
+                                     Search direction, double fromX) {
+  const Points p = finitePoints(x, y);
+  const size_t n = p.x.size();
   if (n == 0) return std::nullopt;
-  long prev, step;
   if (direction == Search::FromStart) {
-    if (y[0] == target) return 0;
-    prev = 0;
-    step = 1;
+    if (p.y[0] == target) return p.x[0];
+    for (size_t i = 1; i < n; ++i)
+      if (const std::optional<double> at = segmentCrossing(p, i - 1, i, target)) return at;
+  } else if (direction == Search::Right) {
+    for (size_t i = 1; i < n; ++i) {
+      if (p.x[i] <= fromX) continue;
+      if (const std::optional<double> at = segmentCrossing(p, i - 1, i, target); at && *at > fromX) return at;
+    }
   } else {
-    // k: the last point at or left of fromX.
-    const long k = static_cast<long>(std::upper_bound(x.begin(), x.end(), fromX) - x.begin()) - 1;
-    step = direction == Search::Right ? 1 : -1;
-    prev = direction == Search::Right || (k >= 0 && x[static_cast<size_t>(k)] == fromX) ? k : k + 1;
-    if (prev < 0 || prev >= n) return std::nullopt;
+    for (size_t i = n - 1; i > 0; --i) {
+      if (p.x[i - 1] >= fromX) continue;
+      if (const std::optional<double> at = segmentCrossing(p, i, i - 1, target); at && *at < fromX) return at;
+    }
   }
-  for (long i = prev + step; i >= 0 && i < n; prev = i, i += step)
-    if (reaches(y[static_cast<size_t>(prev)], y[static_cast<size_t>(i)], target)) return static_cast<size_t>(i);
   return std::nullopt;
 }
 
-Result<PassBand> findPassBand(const std::vector<double>& x, const std::vector<double>& db, double dropDb) {
-  if (db.size() < 2 || db.size() != x.size()) return Failure{kExecutionError, "the trace has too few points"};
-  const size_t peak = maximumPoint(db);
+Result<PassBand> findPassBand(const std::vector<double>& allX, const std::vector<double>& allDb, double dropDb) {
+  const Points finite = finitePoints(allX, allDb);
+  const std::vector<double>& x = finite.x;
+  const std::vector<double>& db = finite.y;
+  if (db.size() < 2) return Failure{kExecutionError, "the trace has too few finite points"};
+  const size_t peak = static_cast<size_t>(std::max_element(db.begin(), db.end()) - db.begin());
   const double level = db[peak] - dropDb;
   std::optional<double> lower, upper;
   for (size_t j = peak; j-- > 0;) {

@@ -30,7 +30,7 @@ Measurement::Measurement(std::shared_ptr<const DeviceModel> device, std::shared_
       errors_(std::move(errors)),
       config_(config),
       noiseSigma_(config.noiseDb == 0 ? 0.0 : sigmaOf(config.noiseDb)),
-      rng_(config.seed) {}
+      rng_(config.noiseSeed) {}
 
 double minimumSweepTime(const ChannelSettings& s) {
   return s.points * (1.0 / s.ifBandwidthHz + Measurement::kSettlingPerPointS);
@@ -52,6 +52,11 @@ void Measurement::startSweep(const ChannelSettings& s, bool rfOn, double startAt
   pendingTake_ = true;
   armed_ = false;
   ++events_;
+}
+
+void Measurement::clearAverage(const ChannelSettings& s, double now) {
+  if (pendingTake_ && !running(now)) takeCompletedSweeps(s.effectiveAverageCount());
+  averaged_ = 0;
 }
 
 void Measurement::takeCompletedSweeps(int averageCount) {

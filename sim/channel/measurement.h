@@ -23,8 +23,9 @@ namespace sim {
 
 struct MeasurementConfig {
   double sweepTimeScale = 1.0;
-  double noiseDb = 0;  // 0: no noise
-  std::uint64_t seed = 1;
+  double noiseDb = 0;           // 0: no noise
+  std::uint64_t seed = 1;       // the analyser's error model
+  std::uint64_t noiseSeed = 1;  // the noise, apart: standards measured in separate runs need their own draws
 };
 
 // How long a sweep takes on the analyser: with AUTO on, points x (1 / IF bandwidth + settling per
@@ -80,8 +81,9 @@ class Measurement {
   Acquisition acquire(const ChannelSettings& s, Standard standard, bool rfOn, double startAt);
   // Whether an acquisition is complete and was not aborted.
   static bool acquired(const Acquisition& a, double now) { return now >= a.readyAt && !*a.aborted; }
-  // AVERage:CLEar: the next sweep starts the average afresh.
-  void clearAverage() { averaged_ = 0; }
+  // AVERage:CLEar: the next sweep starts the average afresh. Sweeps completed before belong to
+  // the old average: they are taken first, so that the count reads 0 until a new sweep ends.
+  void clearAverage(const ChannelSettings& s, double now);
 
   // The raw traces, S11 S21 S12 S22: in single-sweep mode what the last sweeps left (taken
   // now if they no longer fit the settings); in continuous mode the latest, renewed each sweep

@@ -118,8 +118,9 @@ constexpr DeviceHelpRow kTwoPortHelp[] = {
     {"band-pass",
      "a 5th-order Chebyshev band-pass filter (0.1 dB ripple, passband about\n"
      "9 to 11 GHz around 10 GHz) of lumped LC resonators with an unloaded Q of\n"
-     "300, in 50 ohm: S21 about -0.5 dB at 10 GHz, -40 dB at 8 and 12 GHz,\n"
-     "below -90 dB an octave away; S11 = S22 (it is symmetric)"},
+     "300, in 50 ohm: S21 about -0.5 dB at 10 GHz, -40.7 dB at 8 GHz and\n"
+     "-30.5 dB at 12 GHz, below -90 dB an octave away; S11 = S22 (it is\n"
+     "symmetric)"},
 };
 constexpr DeviceHelpRow kStandardsHelp[] = {
     {"std-open", "S11 = S22 = +1, S21 = S12 = 0 (an open on each port)"},

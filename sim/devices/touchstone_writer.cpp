@@ -1,6 +1,8 @@
 #include "devices/touchstone_writer.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace sim {
 namespace {
@@ -33,6 +35,22 @@ std::string writeTouchstone(const std::vector<TouchstonePoint>& points, int port
     out += '\n';
   }
   return out;
+}
+
+std::optional<std::string> firstNonFiniteValue(const std::vector<TouchstonePoint>& points, int ports,
+                                               SParameter onePortParameter) {
+  static constexpr const char* kNames[] = {"S11", "S21", "S12", "S22"};
+  for (size_t i = 0; i < points.size(); ++i) {
+    for (int k = 0; k < kSParameterCount; ++k) {
+      if (ports == 1 && k != onePortParameter) continue;
+      const std::complex<double> v = points[i].s[static_cast<size_t>(k)];
+      if (std::isfinite(v.real()) && std::isfinite(v.imag())) continue;
+      char text[80];
+      std::snprintf(text, sizeof text, "point %zu (%g Hz), %s", i + 1, points[i].frequencyHz, kNames[k]);
+      return text;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace sim

@@ -79,6 +79,8 @@ void acquireSelected(Call& c) {
   if (!ports) return c.error(ports.failure());
   CalibrationCollection& col = c.channel->collection;
   if (const Result<> usable = col.usable(standard, (*ports)[0], (*ports)[1]); !usable) return c.error(usable.failure());
+  // Terms solved from the receivers' own noise would be saved as if they were the analyser's.
+  if (!c.global().rfOn) return c.error(kSettingsConflict, "the RF output is off: a standard cannot be measured");
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
   // After every other channel's sweep under way, as an INITiate would be.
@@ -91,7 +93,10 @@ void saveSelected(Call& c) {
   CalibrationCollection& col = c.channel->collection;
   if (const Result<> complete = col.complete(stimulusOf(c.settings()), c.now); !complete)
     return c.error(complete.failure());
-  c.settings().calibration = CalibrationRef(col.solve());
+  Calibration solved = col.solve();
+  if (const std::optional<std::string> why = firstUnusableTerm(solved))
+    return c.error(kDataOutOfRange, "the standards give " + *why);
+  c.settings().calibration = CalibrationRef(std::move(solved));
   c.settings().correction = true;
 }
 
@@ -170,9 +175,9 @@ void calibrationData(Call& c) {
   if (values.size() != 2 * points)
     return c.error(kDataOutOfRange,
                    std::to_string(values.size()) + " values for " + std::to_string(points) + " points (re,im each)");
-  const bool tracking = kind == TermKind::ReflectionTracking || kind == TermKind::TransmissionTracking;
-  for (size_t i = 0; tracking && i < points; ++i)
-    if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");
+  for (size_t i = 0; i < points; ++i)
+    if (const std::optional<std::string> why = termProblem(kind, Complex(values[2 * i], values[2 * i + 1])))
+      return c.error(kDataOutOfRange, *why);
   // Writing into the factory calibration makes it the channel's own, for this stimulus.
   Calibration cal;
   if (const Calibration* old = c.settings().calibration.get()) {

@@ -15,7 +15,8 @@ std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
 }  // namespace
 
 Instrument::Instrument(const SimConfig& config)
-    : analyser_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed}),
+    : analyser_(deviceOf(config),
+                MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed, config.noiseSeed}),
       fault_(config.fault),
       store_(config.store ? config.store : std::make_shared<FileStore>()) {}
 

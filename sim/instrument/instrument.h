@@ -21,7 +21,8 @@ struct SimConfig {
   DeviceKind builtIn = DeviceKind::SeriesRlc;
   std::shared_ptr<const DeviceModel> device;  // a replayed file; null: the built-in device
   double noiseDb = 0;
-  unsigned long long seed = 1;
+  unsigned long long seed = 1;       // the error model
+  unsigned long long noiseSeed = 1;  // the noise; vnasim's command line draws a new one by default
   ActiveFault fault;
   std::shared_ptr<FileStore> store;  // MMEMory; null: a store in memory
 };

@@ -122,22 +122,23 @@ void markerExecute(Call& c, Trace& t, Marker& m) {
     if (!readDb(c, t, v)) return;
     if (const Result<PassBand> b = findPassBand(v.x, v.values, m.bandwidthDb); !b) return c.error(b.failure());
     switchOn(c.settings(), m);
-    m.xHz = v.x[maximumPoint(v.values)];
+    m.xHz = *maximumAt(v.x, v.values);  // the band was found, so the trace has finite points
     m.bandFilter = true;
     return;
   }
   if (!readView(c, t, true, v)) return;
   const std::vector<double> y = v.scalar();
-  std::optional<size_t> point;
-  if (kind == 0) point = maximumPoint(y);
-  else if (kind == 1) point = minimumPoint(y);
-  else {
+  std::optional<double> at;
+  if (kind <= 1) {
+    at = kind == 0 ? maximumAt(v.x, y) : minimumAt(v.x, y);
+    if (!at) return c.error(kExecutionError, "the trace has no finite point");
+  } else {
     const Search direction = kind == 2 ? Search::FromStart : kind == 3 ? Search::Right : Search::Left;
-    point = targetPoint(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.settings()));
-    if (!point) return c.error(kExecutionError, "the trace does not reach the target " + number(m.target));
+    at = targetCrossing(v.x, y, m.target, direction, m.placed ? m.xHz : centreOf(c.settings()));
+    if (!at) return c.error(kExecutionError, "the trace does not reach the target " + number(m.target));
   }
   switchOn(c.settings(), m);
-  m.xHz = v.x[*point];
+  m.xHz = *at;
   m.bandFilter = false;
 }
 

@@ -77,9 +77,11 @@ void storeTouchstone(Call& c) {
     points[i].frequencyHz = f[i];
     for (int k = 0; k < kSParameterCount; ++k) points[i].s[static_cast<size_t>(k)] = traces[static_cast<size_t>(k)][i];
   }
+  const SParameter onePort = s22 && !s11 ? kS22 : kS11;
+  if (const std::optional<std::string> bad = firstNonFiniteValue(points, ports, onePort))
+    return c.error(kExecutionError, *bad + " is not finite, which Touchstone cannot hold");
   const std::string comment = "vnasim channel " + std::to_string(ch->settings.number);
-  if (const Result<> stored = c.store.write(file, writeTouchstone(points, ports, s22 && !s11 ? kS22 : kS11, comment));
-      !stored)
+  if (const Result<> stored = c.store.write(file, writeTouchstone(points, ports, onePort, comment)); !stored)
     c.error(stored.failure());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "scpi/mnemonic.h"
+#include "scpi/not_a_number.h"
 
 namespace sim {
 
@@ -85,7 +86,7 @@ Result<int> choiceParam(const Call& c, std::initializer_list<std::string_view> w
 
 std::string number(double v) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.15g", v);
+  std::snprintf(text, sizeof text, "%.15g", asciiStandIn(v));
   return text;
 }
 

@@ -39,7 +39,8 @@ Result<int> choiceParam(const Call& c, std::initializer_list<std::string_view> w
 // its end).
 bool sweepComplete(Call& c, const Channel& ch);
 
-// Replies: a number as analysers print it, a boolean as 1 or 0, string data quoted.
+// Replies: a number as analysers print it (a non-finite one as SCPI stands it in), a boolean as 1
+// or 0, string data quoted.
 std::string number(double v);
 inline std::string flag(bool on) { return on ? "1" : "0"; }
 std::string quoted(const std::string& s);

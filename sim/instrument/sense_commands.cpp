@@ -99,13 +99,13 @@ void averageState(Call& c) {
   if (c.unit.query) return c.reply(flag(c.settings().averaging));
   const Result<bool> on = booleanParam(c);
   if (!on) return c.error(on.failure());
-  if (*on && !c.settings().averaging) c.meas().clearAverage();  // switched on, it starts afresh
+  if (*on && !c.settings().averaging) c.meas().clearAverage(c.settings(), c.now);  // switched on, it starts afresh
   c.settings().averaging = *on;
 }
 
 void averageCount(Call& c) { wholeNumberSetting(c, kAverageCountRange, c.settings().averageCount); }
 
-void averageClear(Call& c) { c.meas().clearAverage(); }
+void averageClear(Call& c) { c.meas().clearAverage(c.settings(), c.now); }
 
 // The sweeps in the running average, counted up to AVERage:COUNt: of the data held, or of the data
 // a read would take now. A sweep in progress is not waited for.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scpi/not_a_number.h"
+
 namespace sim {
 namespace {
 
@@ -27,7 +29,7 @@ void appendValues(std::string& out, const std::vector<double>& values, DataForma
   if (format == DataFormat::Ascii) {
     char text[32];
     for (size_t i = 0; i < values.size(); ++i) {
-      std::snprintf(text, sizeof text, "%s%.10E", i ? "," : "", values[i]);
+      std::snprintf(text, sizeof text, "%s%.10E", i ? "," : "", asciiStandIn(values[i]));
       out += text;
     }
     return;

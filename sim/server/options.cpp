@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "devices/touchstone.h"
@@ -55,7 +56,8 @@ std::string usage() {
          "  F = f in GHz, its parameters drawn once from --seed (the same for every --dut),\n"
          "  uniformly in:\n" +
          errorRangesHelp() +
-         "  and phi, theta in -pi..pi. Noise (--noise) is added to the raw measurement.\n"
+         "  and phi, theta in -pi..pi. Noise (--noise, drawn from --noise-seed) is added to the raw\n"
+         "  measurement.\n"
          "\nFaults (--fault NAME):\n" +
          faultsHelp() +
          "\nExamples:\n"
@@ -76,17 +78,22 @@ std::string usage() {
          "after another (INIT:SCOP ALL, *RST) or the active one (SING); *OPC? waits for all.\n"
          "CALC<n>:DATA:CALL? reads every trace of channel n in one block, CALC:DATA:ALL? of all.\n"
          "Markers: CALC<n>:MARK<m> (1-10) on the selected trace; X, Y? (display format, linear\n"
-         "between points), FUNC:EXEC MAX|MIN|TARG|RTAR|LTAR|BFIL; BWID:DATA? gives bandwidth,\n"
-         "centre, Q, dB at the centre, lower and upper edge, the edges BWID dB (3) under the maximum.\n"
+         "between points), FUNC:EXEC MAX|MIN|TARG|RTAR|LTAR|BFIL (TARG stops where the line between\n"
+         "two points crosses the target); BWID:DATA? gives bandwidth, centre, Q, dB at the centre,\n"
+         "lower and upper edge, the edges BWID dB (3) under the maximum.\n"
          "Saved states: *SAV/*RCL 0-9 (channels, traces, markers, calibrations, display set-up; not\n"
          "the status).\n"
          "Calibration: SENS<n>:CORR ON (*RST, with the factory calibration: the analyser's own terms,\n"
          "so traces read the device) or OFF (raw). SENS<n>:CORR:COLL:METH:DEF 'name',REFL|FOP|TOSM,\n"
          "<port>[,<port>], COLL:SEL OPEN|SHOR|MATC|THR,<port>[,<port>] measures an ideal standard\n"
-         "(overlapped; *OPC? waits), COLL:SAVE:SEL solves and applies the terms, COLL:DEL drops the\n"
-         "standards; SENS<n>:CORR:CDAT[?] '<term>',<a>,<b>[,values] reads or writes DIRECTIVITY,\n"
-         "SRCMATCH, REFLTRACK (b = 0), LOADMATCH, TRANSTRACK, ISOLATION (b = receiving port). A new\n"
-         "stimulus sets a user calibration aside (CORR? 0, STAT:QUES bit 8) until it is back.\n"
+         "(overlapped; *OPC? waits; not with OUTP OFF; REFL takes an open or a short), COLL:SAVE:SEL\n"
+         "solves and applies the terms, COLL:DEL drops the standards; SENS<n>:CORR:CDAT[?] '<term>',\n"
+         "<a>,<b>[,values] reads or writes DIRECTIVITY, SRCMATCH, REFLTRACK (b = 0), LOADMATCH,\n"
+         "TRANSTRACK, ISOLATION (b = receiving port); a tracking under 1e-6 in magnitude, or a value\n"
+         "that is not finite, is -222. A new stimulus sets a user calibration aside (CORR? 0,\n"
+         "STAT:QUES bit 8) until it is back.\n"
+         "Values that are not finite read 9.91E37 (not a number) and +-9.9E37 (infinity) in ASCII,\n"
+         "the IEEE value in REAL formats; searches skip them and a Touchstone export refuses them.\n"
          "Files (MMEMory): state files, Touchstone export of a channel (MMEM:STOR:TRAC:CHAN n,'f.s2p'),\n"
          "MMEM:DATA up- and download, CAT?, DEL; names without a path (-257); 64 MiB and 1,000 files\n"
          "in all, 16,000,000 bytes a file.\n"
@@ -115,12 +122,14 @@ std::string usage() {
          "shown as printable ASCII.\n"
          "Averaging: with SENS:AVER ON the trace is the mean of the sweeps since the last\n"
          "SENS:AVER:CLE, up to SENS:AVER:COUN of them; beyond that each new sweep enters with weight\n"
-         "1/COUN (an exponential running mean). SENS:SWE:COUN n makes one INIT run n sweeps.\n"
+         "1/COUN (an exponential running mean); SENS:AVER:COUN:CURR? counts them (0 after a CLE).\n"
+         "SENS:SWE:COUN n makes one INIT run n sweeps.\n"
          "See --commands for every command.\n";
 }
 
 Result<Options> parseOptions(int argc, char** argv) {
   Options o;
+  bool noiseSeedGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     // The argument after the option, which must be there.
@@ -191,11 +200,13 @@ Result<Options> parseOptions(int argc, char** argv) {
       if (!toNumber(*v, n) || n >= 0)
         return Failure{kIllegalParameterValue, "--noise takes a level in dB below 0, e.g. -60"};
       o.config.noiseDb = n;
-    } else if (a == "--seed") {
+    } else if (a == "--seed" || a == "--noise-seed") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();
-      if (!toSeed(*v, o.config.seed))
-        return Failure{kIllegalParameterValue, "--seed takes a whole number from 0 to 18446744073709551615"};
+      unsigned long long& out = a == "--seed" ? o.config.seed : o.config.noiseSeed;
+      if (!toSeed(*v, out))
+        return Failure{kIllegalParameterValue, std::string(a) + " takes a whole number from 0 to 18446744073709551615"};
+      noiseSeedGiven = noiseSeedGiven || a == "--noise-seed";
     } else if (a == "--fault") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();
@@ -223,6 +234,11 @@ Result<Options> parseOptions(int argc, char** argv) {
     } else {
       return Failure{kUndefinedHeader, "unknown option " + std::string(a)};
     }
+  }
+  // Noise differs from run to run, as a real receiver's does, unless a run is to be repeated.
+  if (!noiseSeedGiven) {
+    std::random_device entropy;
+    o.config.noiseSeed = (static_cast<unsigned long long>(entropy()) << 32) ^ entropy();
   }
   return o;
 }

@@ -35,8 +35,12 @@ std::vector<ReferenceRow> optionRows() {
        "gives the same trace",
        "The noise is complex and Gaussian."},
       {"--seed N",
-       "seed of the noise and of the analyser's error model (below), a\n"
-       "whole number (default 1)"},
+       "seed of the analyser's error model (below), a whole number\n"
+       "(default 1)"},
+      {"--noise-seed N",
+       "seed of the noise, a whole number (default: a new one each run,\n"
+       "which -v prints, so a run's noise can be repeated)",
+       "Standards measured in separate runs then carry independent noise, as on an analyser."},
       {"--storage DIR",
        "keep the MMEMory file store in DIR (made if missing), so that its\n"
        "files outlive vnasim; by default the store is in memory, private\n"

@@ -1,9 +1,13 @@
 #include "scpi/block_encoding.h"
 
+#include "scpi/not_a_number.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -73,6 +77,24 @@ TEST(BlockEncoding, HeaderAndByteOrderOfOnePoint) {
   std::string many = sim::encodeReply(std::vector<double>(202, 0.0), sim::DataFormat::Real64, true);
   EXPECT_EQ(many.substr(0, 6), "#41616");
   EXPECT_EQ(many.size(), 1623u);
+}
+
+TEST(BlockEncoding, NonFiniteValuesAreScpisNumbersInAsciiAndIeeeInBinary) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(sim::encodeValues({nan, inf, -inf, 1.5}, sim::DataFormat::Ascii, true),
+            "9.9100000000E+37,9.9000000000E+37,-9.9000000000E+37,1.5000000000E+00");
+  EXPECT_EQ(sim::asciiStandIn(-0.0), -0.0);
+  EXPECT_EQ(sim::asciiStandIn(std::numeric_limits<double>::max()), std::numeric_limits<double>::max());
+  for (sim::DataFormat format : {sim::DataFormat::Real32, sim::DataFormat::Real64}) {
+    const std::string bytes = sim::encodeValues({nan, inf, -inf}, format, false);
+    const sim::Result<std::vector<double>> back = sim::decodeValues(bytes, format, false);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 3u);
+    EXPECT_TRUE(std::isnan((*back)[0]));
+    EXPECT_EQ((*back)[1], inf);
+    EXPECT_EQ((*back)[2], -inf);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,45 @@ TEST(ErrorModelArithmetic, IdealStandardsGiveBackEveryTerm) {
   EXPECT_EQ(refl.reflectionTracking[0], reading(sim::Standard::Open)[sim::kS11]);
 }
 
+TEST(ErrorTermGuards, TermsThatWouldMakeTheCorrectionMeaninglessAreNamed) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  using sim::TermKind;
+  struct Case {
+    TermKind kind;
+    C value;
+    const char* problem;  // nullptr: usable
+  };
+  const Case cases[] = {
+      {TermKind::ReflectionTracking, {1e-300, 0}, "a tracking term of magnitude 1e-300, under the floor of 1e-06"},
+      {TermKind::TransmissionTracking, {0, 9e-7}, "a tracking term of magnitude 9e-07, under the floor of 1e-06"},
+      {TermKind::TransmissionTracking, {0, 0}, "a tracking term of 0"},
+      {TermKind::ReflectionTracking, {1e-6, 0}, nullptr},  // the floor itself
+      {TermKind::Directivity, {0, 0}, nullptr},            // only tracking divides
+      {TermKind::Isolation, {1e-300, 0}, nullptr},
+      {TermKind::SourceMatch, {nan, 0}, "a value that is not finite"},
+      {TermKind::LoadMatch, {0, -inf}, "a value that is not finite"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value);
+    const std::optional<std::string> got = sim::termProblem(c.kind, c.value);
+    EXPECT_EQ(got, c.problem ? std::optional<std::string>(c.problem) : std::nullopt);
+  }
+
+  // A whole calibration: only the terms its method has count, named with port and point.
+  sim::Calibration cal;
+  cal.method = sim::CalMethod::OnePort;
+  cal.port = 2;
+  cal.terms.assign(3, sim::ErrorTerms::ideal());
+  cal.terms[0].reflectionTracking[0] = 0;      // port 1: not in a port-2 calibration
+  cal.terms[1].transmissionTracking[1] = nan;  // a two-port term: not in a one-port one
+  EXPECT_EQ(sim::firstUnusableTerm(cal), std::nullopt);
+  cal.terms[2].sourceMatch[1] = inf;
+  EXPECT_EQ(sim::firstUnusableTerm(cal), "a value that is not finite (SRCMATCH of port 2, point 3)");
+  cal.method = sim::CalMethod::TwoPort;
+  EXPECT_EQ(sim::firstUnusableTerm(cal), "a tracking term of 0 (REFLTRACK of port 1, point 1)");
+}
+
 double db(C v) { return 20 * std::log10(std::abs(v)); }
 
 TEST(ErrorModel, ASeedDrawsOneRealisticModelTheSameEveryTime) {
@@ -150,13 +190,13 @@ const std::vector<Case> kCorrectionCases = {
      "\"Port 1\",FOP,1\n1\n1\n\"both\",TOSM,1,2\n",
      "-200,\"Execution error;MATCH on port 1 not measured\"\n"},
     {"standards and ports the method does not use",
-     {"SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 'n',REFL,2", "SENS:CORR:COLL:SEL SHOR,2",
+     {"SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 'n',REFL,2", "SENS:CORR:COLL:SEL MATC,2",
       "SENS:CORR:COLL:SEL OPEN,1", "SENS:CORR:COLL:METH:DEF 't',TOSM,1,2", "SENS:CORR:COLL:SEL THR,1,1",
       "SENS:CORR:COLL:SEL OPEN,3", "SENS:CORR:COLL:SEL LOAD,1", "SENS:CORR:COLL:SEL THR,1",
       "SENS:CORR:COLL:METH:DEF 't',TOSM,1,1", "SENS:CORR:COLL:METH:DEF 't',SOLT,1", "SENS:CORR:COLL:SAVE:SEL"},
      "",
      "-221,\"Settings conflict;no calibration method defined\"\n"
-     "-221,\"Settings conflict;the method does not use SHORT\"\n"
+     "-221,\"Settings conflict;the method does not use MATCH\"\n"
      "-221,\"Settings conflict;port 1 is not in the method\"\n"
      "-221,\"Settings conflict;the through joins ports 1 and 2\"\n"
      "-222,\"Data out of range;port 3\"\n-224,\"Illegal parameter value;LOAD\"\n"
@@ -169,7 +209,8 @@ const std::vector<Case> kCorrectionCases = {
       "SENS:CORR:COLL:METH:DEF 'b',FOP,2", "SENS:CORR:COLL:SEL OPEN,2", "SENS:CORR:COLL:SAVE:SEL",
       "SENS:CORR:CDAT? 'SRCMATCH',2,0", "SENS:CORR:CDAT? 'SRCMATCH',1,0"},
      "0.0000000000E+00,0.0000000000E+00,0.0000000000E+00,0.0000000000E+00\n",
-     "-200,\"Execution error;OPEN on port 1 not measured\"\n-200,\"Execution error;SHORT on port 2 not measured\"\n"
+     "-200,\"Execution error;OPEN or SHORT on port 1 not measured\"\n"
+     "-200,\"Execution error;SHORT on port 2 not measured\"\n"
      "-221,\"Settings conflict;the calibration has no SRCMATCH for port 2\"\n"},
     {"CDATa: the term, its ports and its values are checked",
      {"SENS:SWE:POIN 2;:FORM ASC", "SENS:CORR:CDAT? 'GAIN',1,0", "SENS:CORR:CDAT? 'LOADMATCH',1,1",

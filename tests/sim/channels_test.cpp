@@ -241,18 +241,24 @@ TEST(Markers, SearchesFindWhatTheTraceShows) {
   const double expected = t.y[100] + (std::floor(mid) - t.x[100]) * (t.y[101] - t.y[100]) / (t.x[101] - t.x[100]);
   EXPECT_NEAR(std::stod(inst.execute("CALC:MARK3:Y?")), expected, 1e-9 * std::abs(expected));
 
-  // Target searches: from the left end, then right and left of the marker.
-  const double target = t.y[peak] - 3;
-  inst.execute("CALC:MARK4:TARG " + std::to_string(target) + ";:CALC:MARK4:FUNC:EXEC TARG");
+  // Target searches: from the left end, then right and left of the marker. The marker stops
+  // where the line between two points crosses the target, and reads the target there.
+  const std::string targetText = std::to_string(t.y[peak] - 3);
+  const double target = std::stod(targetText);  // as sent
+  inst.execute("CALC:MARK4:TARG " + targetText + ";:CALC:MARK4:FUNC:EXEC TARG");
+  auto crossingBefore = [&](size_t i) {
+    return t.x[i - 1] + (target - t.y[i - 1]) * (t.x[i] - t.x[i - 1]) / (t.y[i] - t.y[i - 1]);
+  };
   size_t first = 1;
   while ((t.y[first - 1] < target) == (t.y[first] < target)) ++first;
-  expectAtPoint(markerX(inst, 4), t.x[first]);
+  expectAtPoint(markerX(inst, 4), crossingBefore(first));
+  EXPECT_NEAR(std::stod(inst.execute("CALC:MARK4:Y?")), target, 1e-6);
   inst.execute("CALC:MARK4:FUNC:EXEC RTAR");
   size_t next = first + 1;
   while ((t.y[next - 1] < target) == (t.y[next] < target)) ++next;
-  expectAtPoint(markerX(inst, 4), t.x[next]);
+  expectAtPoint(markerX(inst, 4), crossingBefore(next));
   inst.execute("CALC:MARK4:FUNC:EXEC LTAR");
-  expectAtPoint(markerX(inst, 4), t.x[next - 1]);  // leftwards, the first point past the crossing
+  expectAtPoint(markerX(inst, 4), crossingBefore(first));  // leftwards, the crossing before
 
   // The band: edges 3 dB under the maximum, and the figures made of them.
   inst.execute("CALC:MARK5:BWID 3;:CALC:MARK5:FUNC:EXEC BFIL");

@@ -2,8 +2,10 @@
 // analyser sweeps, one-port loads with port 2 open, and the two-port devices' transmission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
@@ -73,6 +75,22 @@ TEST(BuiltInDevices, TheBandPassFilterPassesItsBandAndStopsTheRest) {
   const sim::SMatrix centre = filter.sParameters(10e9);
   EXPECT_NEAR(std::abs(centre[sim::kS11] - centre[sim::kS22]), 0, 1e-12);
   EXPECT_LT(db(centre[sim::kS11]), -15);
+}
+
+TEST(BuiltInDevices, TheBandPassFiltersHelpGivesItsOwnFigures) {
+  // The help (and from it the man page) states S21 at 8, 10 and 12 GHz to 0.1 dB: the filter's
+  // skirts are not symmetric, and the text must say what the model computes.
+  const sim::BandPassFilter filter;
+  std::string text;
+  for (const sim::DeviceHelpGroup& g : sim::builtInDevicesHelp())
+    for (const sim::DeviceHelpRow& row : g.rows)
+      if (std::string(row.name) == "band-pass") text = row.text;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  char figures[120];
+  std::snprintf(figures, sizeof figures, "S21 about %.1f dB at 10 GHz, %.1f dB at 8 GHz and %.1f dB at 12 GHz",
+                db(filter.sParameters(10e9)[sim::kS21]), db(filter.sParameters(8e9)[sim::kS21]),
+                db(filter.sParameters(12e9)[sim::kS21]));
+  EXPECT_NE(text.find(figures), std::string::npos) << text << "\nshould say: " << figures;
 }
 
 }  // namespace

@@ -120,31 +120,56 @@ TEST(MarkerSearch, ReadsAndSearchesAsTheTraceShows) {
   EXPECT_EQ(sim::interpolateAt(x, y, 6), -2);
   EXPECT_FALSE(sim::interpolateAt(x, y, 0.9));
   EXPECT_FALSE(sim::interpolateAt(x, y, 6.1));
-  EXPECT_EQ(sim::maximumPoint(y), 2u);
-  EXPECT_EQ(sim::minimumPoint(y), 0u);
-  EXPECT_EQ(sim::maximumPoint({1, 3, 3}), 1u);  // the first of equal extremes
+  EXPECT_EQ(sim::maximumAt(x, y), 3);
+  EXPECT_EQ(sim::minimumAt(x, y), 1);
+  EXPECT_EQ(sim::maximumAt({1, 2, 3}, {1, 3, 3}), 2);  // the first of equal extremes
 
   struct Case {
     double target;
     sim::Search direction;
     double from;
-    std::optional<size_t> point;
+    std::optional<double> at;
   };
   const Case cases[] = {
-      {-5, sim::Search::FromStart, 0, 1},   // -10 -> -4 passes -5 at the second point
-      {-4, sim::Search::FromStart, 0, 1},   // a point equal to the target
-      {-10, sim::Search::FromStart, 0, 0},  // the first point itself
-      {-5, sim::Search::Right, 2, 4},       // from x = 2: 0 -> -1 -> -6
-      {-5, sim::Search::Right, 2.5, 4},     // from between points
-      {-5, sim::Search::Left, 5, 3},        // from x = 5 (-6) leftwards: -1 is past the target
-      {-5, sim::Search::Left, 4.5, 3},      // from between -1 and -6: the same crossing, to the left
+      {-5, sim::Search::FromStart, 0, 1 + 5.0 / 6},  // between -10 and -4, where the line is -5
+      {-4, sim::Search::FromStart, 0, 2},            // a point equal to the target
+      {-10, sim::Search::FromStart, 0, 1},           // the first point itself
+      {-5, sim::Search::Right, 2, 4.8},              // from x = 2: 0 -> -1 -> -6
+      {-5, sim::Search::Right, 2.5, 4.8},            // from between points
+      {-5, sim::Search::Right, 4.8, 5.25},           // from a crossing: the next one, -6 -> -2
+      {-5, sim::Search::Left, 5, 4.8},               // from x = 5 (-6) leftwards
+      {-5, sim::Search::Left, 4.8, 1 + 5.0 / 6},     // from a crossing: the next one to the left
+      {-5, sim::Search::Left, 4.5, 1 + 5.0 / 6},     // the crossing at 4.8 is to the right
+      {0, sim::Search::Right, 3, std::nullopt},      // a marker on the point equal to it
       {5, sim::Search::FromStart, 0, std::nullopt},
       {-3, sim::Search::Right, 6, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.target << " from " << c.from);
-    EXPECT_EQ(sim::targetPoint(x, y, c.target, c.direction, c.from), c.point);
+    const std::optional<double> at = sim::targetCrossing(x, y, c.target, c.direction, c.from);
+    ASSERT_EQ(at.has_value(), c.at.has_value());
+    if (at) {
+      EXPECT_NEAR(*at, *c.at, 1e-12);
+    }
   }
+}
+
+TEST(MarkerSearch, PointsThatAreNotFiniteAreLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6};
+  const std::vector<double> y = {-10, nan, inf, -2, -inf, -6};
+  EXPECT_EQ(sim::maximumAt(x, y), 4);
+  EXPECT_EQ(sim::minimumAt(x, y), 1);
+  EXPECT_FALSE(sim::maximumAt({1, 2}, {nan, inf}));
+  // -10 at 1 to -2 at 4: the line the finite points draw, across the two that are not.
+  EXPECT_NEAR(*sim::targetCrossing(x, y, -4, sim::Search::FromStart, 0), 1 + 3 * 6.0 / 8, 1e-12);
+  EXPECT_NEAR(*sim::targetCrossing(x, y, -4, sim::Search::Right, 4), 4 + 2 * 2.0 / 4, 1e-12);
+  const auto band = sim::findPassBand({100, 200, 300, 400, 500}, {-20, nan, -1, inf, -21}, 3);
+  ASSERT_TRUE(band) << band.failure().detail;
+  EXPECT_DOUBLE_EQ(band->lower, 100 + 200 * (16.0 / 19.0));
+  EXPECT_DOUBLE_EQ(band->upper, 300 + 200 * (3.0 / 20.0));
+  EXPECT_FALSE(sim::findPassBand({100, 200, 300}, {nan, -3, inf}, 3));
 }
 
 TEST(MarkerSearch, ThePassBandIsBoundedWhereTheTraceFallsByTheDropOnEitherSide) {

@@ -85,6 +85,8 @@ TEST(SimServer, CommandLine) {
       {{"--seed", "inf"}, 2, "--seed takes a whole number"},
       {{"--seed", "1e30"}, 2, "--seed takes a whole number"},
       {{"--seed", "18446744073709551616"}, 2, "--seed takes a whole number"},
+      {{"--noise-seed", "-1"}, 2, "--noise-seed takes a whole number from 0 to 18446744073709551615"},
+      {{"--help"}, 0, "--noise-seed N"},
       {{"--port", "70000"}, 2, "--port"},
       {{"--dut", "resistor"}, 2, "unknown --dut resistor: name a built-in device"},
       {{"--dut", "/no/such/file.s1p"}, 2, "--dut /no/such/file.s1p: cannot be read"},

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/touchstone.h"
+#include "devices/touchstone_writer.h"
 
 namespace {
 
@@ -124,6 +125,19 @@ TEST(Touchstone, ReplayIsLinearBetweenPointsAndHeldBeyondThem) {
   sim::TouchstoneDevice extreme({{1e9, sim::onePort({-big, big})}, {2e9, sim::onePort({big, -big})}});
   EXPECT_TRUE(std::isfinite(extreme.sParameters(1.5e9)[sim::kS11].real()));
   EXPECT_TRUE(std::isfinite(extreme.sParameters(1.25e9)[sim::kS11].imag()));
+}
+
+TEST(TouchstoneExport, TheFirstValueThatIsNotFiniteIsNamed) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<TouchstonePoint> points(3);
+  for (size_t i = 0; i < points.size(); ++i) points[i].frequencyHz = 1e9 * static_cast<double>(i + 1);
+  EXPECT_EQ(sim::firstNonFiniteValue(points, 2, sim::kS11), std::nullopt);
+  points[2].s[sim::kS11] = {0, -std::numeric_limits<double>::infinity()};
+  points[1].s[sim::kS12] = {nan, 0};
+  EXPECT_EQ(sim::firstNonFiniteValue(points, 2, sim::kS11), "point 2 (2e+09 Hz), S12");
+  // A .s1p holds one parameter: the others' values do not matter.
+  EXPECT_EQ(sim::firstNonFiniteValue(points, 1, sim::kS11), "point 3 (3e+09 Hz), S11");
+  EXPECT_EQ(sim::firstNonFiniteValue(points, 1, sim::kS22), std::nullopt);
 }
 
 }  // namespace

@@ -202,8 +202,36 @@ class Calibration(unittest.TestCase):
                          '1;"by lxi",FOP,1;0,"No error"')
         self.assert_close(self.sweep(vna)["S11"], self.device_s["S11"])
 
+    def test_standards_measured_in_separate_runs_carry_their_own_noise(self):
+        # The "measure raw, calibrate yourself" workflow: one vnasim per standard, each with the
+        # noise of its own run. The residual of scikit-rf's OnePort is then what that noise makes
+        # of it, which a Monte-Carlo of the same error model and noise level predicts.
+        import skrf as rf
+        freq = rf.Frequency.from_f(self.f, unit="Hz")
+        duts = ("std-open", "std-short", "std-match", self.one_port_path)
+        ideals = [rf.Network(frequency=freq, s=np.full(len(self.f), g, dtype=complex), z0=50) for g in (1, -1, 0)]
+
+        def residual(raws):
+            one_ports = [rf.Network(frequency=freq, s=r, z0=50) for r in raws]
+            cal = rf.OnePort(measured=one_ports[:3], ideals=ideals)
+            cal.run()
+            error = cal.apply_cal(one_ports[3]).s[:, 0, 0] - self.device_s["S11"]
+            return np.sqrt(np.mean(np.abs(error) ** 2))
+
+        measured = residual([self.raw(dut, "--noise", "-60")["S11"] for dut in duts])
+        clean = [self.raw(dut)["S11"] for dut in duts]
+        self.assertLess(residual(clean), 1e-12)
+        sigma = 10 ** (-60 / 20) / np.sqrt(2)  # per component of the complex noise
+        rng = np.random.default_rng(37)
+        predicted = [residual([r + rng.normal(0, sigma, r.shape) + 1j * rng.normal(0, sigma, r.shape) for r in clean])
+                     for _ in range(200)]
+        low, high = np.quantile(predicted, [0.001, 0.999])
+        # The band's ends, widened by a fifth: a run outside them is not noise of this level.
+        self.assertGreater(measured, 0.8 * low)
+        self.assertLess(measured, 1.2 * high)
+
     def test_with_noise_the_calibration_is_within_a_few_times_the_noise(self):
-        vna = self.vnasim(self.device_path, "--noise", "-60")
+        vna = self.vnasim(self.device_path, "--noise", "-60", "--noise-seed", SEED)
         self.calibrate(vna, "TOSM,1,2", ["OPEN,1", "SHOR,1", "MATC,1", "OPEN,2", "SHOR,2", "MATC,2", "THR,1,2"])
         own = self.sweep(vna)
         for p in PARAMETERS:

@@ -57,7 +57,7 @@ class Vnasim:
 
 class ScriptsOfTheUsualShape(unittest.TestCase):
     def setUp(self):
-        self.sim = Vnasim("--sweep-time-scale", "0.01", "--noise", "-50")
+        self.sim = Vnasim("--sweep-time-scale", "0.01", "--noise", "-50", "--noise-seed", "1")
         self.vna = self.sim.open()
         self.vna.write("*RST;*CLS")
 
@@ -314,7 +314,7 @@ class TwoPortMeasurements(unittest.TestCase):
                                                err_msg=f"{form} S{m + 1}{n + 1}")
 
     def test_fdata_in_each_format_agrees_with_scikit_rf(self):
-        sim = Vnasim("--sweep-time-scale", "0", "--dut", "band-pass", "--noise", "-70")
+        sim = Vnasim("--sweep-time-scale", "0", "--dut", "band-pass", "--noise", "-70", "--noise-seed", "1")
         try:
             vna = sim.open()
             vna.write("*RST;:INIT:CONT OFF;:SENS:FREQ:STAR 8GHz;STOP 12GHz;:SENS:SWE:POIN 201")
@@ -351,7 +351,7 @@ class TwoPortMeasurements(unittest.TestCase):
             sim.stop()
 
     def test_averaging_lowers_the_noise_as_one_over_the_root_of_the_sweeps(self):
-        sim = Vnasim("--sweep-time-scale", "0", "--dut", "match", "--noise", "-40")
+        sim = Vnasim("--sweep-time-scale", "0", "--dut", "match", "--noise", "-40", "--noise-seed", "1")
         try:
             vna = sim.open()
             vna.write("*RST;:INIT:CONT OFF;:SENS:SWE:POIN 1601;:FORM REAL,64;:INIT")

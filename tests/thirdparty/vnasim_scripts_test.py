@@ -86,7 +86,7 @@ class WholeScripts(unittest.TestCase):
             self.assert_no_errors(vna)
 
     def test_marker_searches_agree_with_numpy_on_the_same_trace(self):
-        vna = self.run_vnasim("--dut", "band-pass", "--noise", "-60")
+        vna = self.run_vnasim("--dut", "band-pass", "--noise", "-60", "--noise-seed", "1")
         vna.write("CALC:PAR:SDEF 'Filt','S21';:CALC:PAR:SEL 'Filt';:SENS:FREQ:STAR 8GHz;STOP 12GHz")
         vna.write("SENS:SWE:POIN 801;:INIT:CONT OFF;:INIT")
         vna.query("*OPC?")
@@ -124,7 +124,7 @@ class WholeScripts(unittest.TestCase):
         import skrf as rf
         with tempfile.TemporaryDirectory() as tmp:
             path, _ = s2p_device(tmp)
-            vna = self.run_vnasim("--dut", path, "--noise", "-50")
+            vna = self.run_vnasim("--dut", path, "--noise", "-50", "--noise-seed", "1")
             vna.write("CALC:PAR:DEL:ALL;:SENS:FREQ:STAR 1GHz;STOP 9GHz;:SENS:SWE:POIN 81;:INIT:CONT OFF")
             names = common.define_four_traces(vna)
             vna.write("INIT")

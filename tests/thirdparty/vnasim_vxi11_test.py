@@ -57,7 +57,7 @@ class Vnasim:
 
 class Vxi11Sessions(unittest.TestCase):
     def setUp(self):
-        self.sim = Vnasim("--sweep-time-scale", "0.01", "--noise", "-50")
+        self.sim = Vnasim("--sweep-time-scale", "0.01", "--noise", "-50", "--noise-seed", "1")
         self.vna = self.sim.open()
         self.vna.write("*RST;*CLS")
 
