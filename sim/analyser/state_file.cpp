@@ -1,5 +1,6 @@
 #include "analyser/state_file.h"
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <set>
@@ -227,8 +228,9 @@ Result<AnalyserState> parse(std::string_view text) {
 
 }  // namespace
 
-std::string writeStateFile(const AnalyserState& state) {
-  StateWriter w;
+namespace {
+
+void write(StateWriter& w, const AnalyserState& state) {
   w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
   const GlobalSettings& g = state.global;
   w.tag("global").word(kDataFormatWords, g.format).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
@@ -262,6 +264,30 @@ std::string writeStateFile(const AnalyserState& state) {
     for (const WindowTrace& t : win.traces) w.tag("wtrace").whole(t.number).str(t.trace);
   }
   w.tag("end");
+}
+
+// What the calibration points alone take at the least: "calpoint" and 24 values of one digit.
+std::uint64_t leastBytes(const AnalyserState& state) {
+  constexpr std::uint64_t kLeastCalpointBytes = 8 + 24 * 2 + 1;
+  std::uint64_t points = 0;
+  for (const ChannelSettings& s : state.channels)
+    if (const Calibration* c = s.calibration.get()) points += c->terms.size();
+  return points * kLeastCalpointBytes;
+}
+
+}  // namespace
+
+std::string writeStateFile(const AnalyserState& state) {
+  StateWriter w;
+  write(w, state);
+  return w.take();
+}
+
+std::optional<std::string> writeStateFile(const AnalyserState& state, size_t maxBytes) {
+  if (leastBytes(state) > maxBytes) return std::nullopt;
+  StateWriter w(maxBytes);
+  write(w, state);
+  if (w.overflowed()) return std::nullopt;
   return w.take();
 }
 

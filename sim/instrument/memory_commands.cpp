@@ -2,6 +2,7 @@
 // from a client whole. Every name is checked before anything is touched (-257); nothing is ever
 // half-written.
 #include <cmath>
+#include <optional>
 
 #include "analyser/state_file.h"
 #include "devices/touchstone_writer.h"
@@ -29,8 +30,9 @@ Result<std::string> stateFileParams(const Call& c) {
 void storeState(Call& c) {
   const Result<std::string> file = stateFileParams(c);
   if (!file) return c.error(file.failure());
-  if (const Result<> stored = c.store.write(*file, writeStateFile(c.analyser.state())); !stored)
-    c.error(stored.failure());
+  const std::optional<std::string> text = writeStateFile(c.analyser.state(), kMaxFileBytes);
+  if (!text) return c.error(fileTooLarge("the state file of this set-up"));
+  if (const Result<> stored = c.store.write(*file, *text); !stored) c.error(stored.failure());
 }
 
 void loadState(Call& c) {

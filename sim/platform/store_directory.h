@@ -23,7 +23,8 @@ class StoreDirectory {
   enum class Outcome { Ok, Missing, TooLarge, Failed };
 
   // Opens the directory, creating it (one level) when it does not exist; -250 with the system's
-  // reason when that fails.
+  // reason when that fails. Temporary files that a vnasim no longer running left there (a run
+  // that was killed while writing) are removed; another running vnasim's are left alone.
   static Result<std::unique_ptr<StoreDirectory>> open(const std::string& path);
   ~StoreDirectory();
   StoreDirectory(const StoreDirectory&) = delete;
@@ -38,12 +39,16 @@ class StoreDirectory {
   Result<> write(const std::string& name, std::string_view bytes);
   // Deletes a regular file; Missing for anything else.
   Outcome remove(const std::string& name);
-  // The prefix of the temporary files that writes make, which list() leaves out.
+  // The prefix of the temporary files that writes make, which list() leaves out. A temporary is
+  // named kTemporaryPrefix, the writing process's id, '-', a number.
   static constexpr std::string_view kTemporaryPrefix = ".vnasim-";
+  // The process id in a temporary's name; 0 for any other name.
+  static unsigned long temporaryWriter(std::string_view name);
 
  private:
   struct Impl;
   explicit StoreDirectory(std::unique_ptr<Impl> impl);
+  void removeStaleTemporaries();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,25 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Whether the process of that id is gone (a process of another user still runs: EPERM).
+bool processGone(unsigned long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
 bool isRegular(int dirFd, const std::string& name, struct stat& st) {
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+template <typename OnName>
+void forEachName(int dirFd, OnName&& onName) {
+  const int fd = ::dup(dirFd);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) onName(std::string(e->d_name));
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -45,26 +63,28 @@ Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& 
   auto impl = std::make_unique<Impl>();
   impl->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (impl->fd < 0) return Failure{kMassStorageError, path + ": " + std::strerror(errno)};
-  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  auto dir = std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  dir->removeStaleTemporaries();
+  return dir;
+}
+
+void StoreDirectory::removeStaleTemporaries() {
+  std::vector<std::string> stale;
+  forEachName(impl_->fd, [&](const std::string& name) {
+    const unsigned long pid = temporaryWriter(name);
+    struct stat st;
+    if (pid != 0 && processGone(pid) && isRegular(impl_->fd, name, st)) stale.push_back(name);
+  });
+  for (const std::string& name : stale) ::unlinkat(impl_->fd, name.c_str(), 0);
 }
 
 std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
   std::vector<Entry> entries;
-  const int fd = ::dup(impl_->fd);
-  if (fd < 0) return entries;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return entries;
-  }
-  ::rewinddir(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
+  forEachName(impl_->fd, [&](const std::string& name) {
     struct stat st;
-    if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) continue;
+    if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) return;
     entries.push_back({name, static_cast<std::uint64_t>(st.st_size)});
-  }
-  ::closedir(dir);
+  });
   return entries;
 }
 

@@ -47,6 +47,17 @@ std::string lastError() {
   return s;
 }
 
+// Whether the process of that id is gone: no such process, or one that has exited (its handle
+// kept open by someone). A process that may not be queried still runs.
+bool processGone(unsigned long pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool exited = GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+  CloseHandle(h);
+  return exited;
+}
+
 }  // namespace
 
 StoreDirectory::StoreDirectory(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -62,7 +73,23 @@ Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& 
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
     return Failure{kMassStorageError, path + ": not a directory"};
   if (impl->path.back() != L'\\' && impl->path.back() != L'/') impl->path += L'\\';
-  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  auto dir = std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  dir->removeStaleTemporaries();
+  return dir;
+}
+
+void StoreDirectory::removeStaleTemporaries() {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(
+      (impl_->path + std::wstring(kTemporaryPrefix.begin(), kTemporaryPrefix.end()) + L"*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> stale;
+  do {
+    const unsigned long pid = temporaryWriter(toUtf8(found.cFileName));
+    if (pid != 0 && !(found.dwFileAttributes & kNotAPlainFile) && processGone(pid)) stale.push_back(found.cFileName);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  for (const std::wstring& name : stale) DeleteFileW((impl_->path + name).c_str());
 }
 
 std::vector<StoreDirectory::Entry> StoreDirectory::list() const {

@@ -20,8 +20,6 @@ bool isDeviceName(std::string_view name) {
   return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
 }
 
-const std::string kFileTooLarge = "a file is at most " + std::to_string(kMaxFileBytes) + " bytes";
-
 Failure noFile(std::string_view name) { return {kFileNameNotFound, "no file " + std::string(name)}; }
 Failure full(std::string detail) { return {kDirectoryFull, std::move(detail)}; }
 
@@ -31,7 +29,7 @@ Result<> fromDirectory(StoreDirectory::Outcome r, std::string_view name) {
   switch (r) {
     case StoreDirectory::Outcome::Ok: return {};
     case StoreDirectory::Outcome::Missing: return noFile(name);
-    case StoreDirectory::Outcome::TooLarge: return Failure{kMassStorageError, kFileTooLarge};
+    case StoreDirectory::Outcome::TooLarge: return fileTooLarge(name);
     case StoreDirectory::Outcome::Failed: break;
   }
   return Failure{kMassStorageError, noFile(name).detail};
@@ -54,6 +52,11 @@ Result<> checkFileName(std::string_view name) {
   if (name.back() == '.' || name.back() == ' ') return bad("file name ends with '.' or ' '");
   if (isDeviceName(name)) return bad("file name is a device name");
   return {};
+}
+
+Failure fileTooLarge(std::string_view what) {
+  return {kDirectoryFull,
+          "file too large: " + std::string(what) + " passes the " + std::to_string(kMaxFileBytes) + " bytes of a file"};
 }
 
 FileStore::FileStore() = default;
@@ -99,7 +102,7 @@ Result<std::string> FileStore::read(std::string_view name) const {
 
 Result<> FileStore::write(std::string_view name, std::string_view bytes) {
   if (Result<> named = checkFileName(name); !named) return named;
-  if (bytes.size() > kMaxFileBytes) return full(kFileTooLarge);
+  if (bytes.size() > kMaxFileBytes) return fileTooLarge(name);
   // The bounds hold after the write: the file's old bytes make room for its new ones.
   const std::vector<StoredFile> files = list();
   std::uint64_t used = 0;

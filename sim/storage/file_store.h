@@ -27,6 +27,9 @@ constexpr std::size_t kMaxFileNameBytes = 255;
 // NUL, COM1, ...) or ending in '.' or ' ': a name means the same file on every platform.
 Result<> checkFileName(std::string_view name);
 
+// -255 "file too large", saying what and the bound a file has.
+Failure fileTooLarge(std::string_view what);
+
 struct StoredFile {
   std::string name;
   std::uint64_t size = 0;

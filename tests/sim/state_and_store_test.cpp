@@ -229,6 +229,25 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   }
 }
 
+TEST(StateFile, AFilePastTheBoundIsNeverBuilt) {
+  const sim::AnalyserState rich = richState();
+  const std::string whole = sim::writeStateFile(rich);
+  EXPECT_EQ(sim::writeStateFile(rich, whole.size()), whole);
+  EXPECT_FALSE(sim::writeStateFile(rich, whole.size() - 1));
+  // Calibrations that cannot fit are refused before any of them is formatted: 16 channels of
+  // 100,001 points, whose terms alone would be over 500 MB as text.
+  sim::AnalyserState big = sim::AnalyserState::preset();
+  sim::Calibration cal;
+  cal.stimulus = {1e9, 2e9, 100'001, false};
+  cal.terms.assign(100'001, sim::ErrorTerms::ideal());
+  const sim::CalibrationRef shared(std::move(cal));
+  for (int n = 2; n <= 16; ++n) {
+    big.channels.push_back(sim::ChannelSettings::fresh(n));
+    big.channels.back().calibration = shared;
+  }
+  EXPECT_FALSE(sim::writeStateFile(big, sim::kMaxFileBytes));
+}
+
 TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   std::vector<sim::TouchstonePoint> points;
   for (int i = 0; i < 5; ++i) {
