@@ -2,8 +2,14 @@
 // reading through them, a full two-port correction, and a whole corrected sweep of a channel.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <string>
+
+#include "analyser/state_file.h"
 #include "calibration/error_model.h"
 #include "instrument/instrument.h"
+#include "storage/file_store.h"
 
 namespace {
 
@@ -37,6 +43,32 @@ void correctedSweep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(correctedSweep)->Arg(10001)->Unit(benchmark::kMillisecond);
+
+// A state file as large as a file may be (a two-port calibration of about 26,000 points, each term
+// needing all its digits): formatted, then written into a store in a directory (flushed to disk).
+void stateFileAtTheLimit(benchmark::State& state) {
+  sim::AnalyserState s = sim::AnalyserState::preset();
+  sim::Calibration cal;
+  cal.method = sim::CalMethod::TwoPort;
+  cal.stimulus = {1e9, 2e9, static_cast<int>(state.range(0)), false};
+  const sim::ErrorModel model(1);
+  for (int i = 0; i < cal.stimulus.points; ++i) cal.terms.push_back(model.at(1e9 + i * 1e9 / cal.stimulus.points));
+  cal.stimulus.points = static_cast<int>(cal.terms.size());
+  s.channels[0].calibration = sim::CalibrationRef(std::move(cal));
+  const std::string dir = "/tmp/vnasim-bench-" + std::to_string(::getpid());
+  auto store = sim::FileStore::inDirectory(dir);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::optional<std::string> text = sim::writeStateFile(s, sim::kMaxFileBytes);
+    if (!text) return state.SkipWithError("the state file passes the limit");
+    bytes = text->size();
+    if (!(*store)->write("at-limit.sta", *text)) return state.SkipWithError("not written");
+  }
+  (*store)->remove("at-limit.sta");
+  ::rmdir(dir.c_str());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(stateFileAtTheLimit)->Arg(25'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

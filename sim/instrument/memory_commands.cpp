@@ -90,7 +90,7 @@ void catalog(Call& c) {
   const std::vector<StoredFile> files = c.store.list();
   std::uint64_t used = 0;
   for (const StoredFile& f : files) used += f.size;
-  std::string text = std::to_string(used) + "," + std::to_string(used < kMaxStoreBytes ? kMaxStoreBytes - used : 0);
+  std::string text = std::to_string(used) + "," + std::to_string(c.store.freeBytes());
   for (const StoredFile& f : files) text += "," + quoted(f.name + ",," + std::to_string(f.size));
   c.reply(text);
 }

@@ -5,6 +5,7 @@
 // implementation file per platform. Names are checked by the caller (no separators, no "..").
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,12 @@ class StoreDirectory {
   std::vector<Entry> list() const;
   // A regular file's bytes, up to maxBytes (TooLarge beyond); Missing for anything else.
   Outcome read(const std::string& name, std::size_t maxBytes, std::string& out) const;
-  // Replaces the file (or makes it) with these bytes; on failure (-250, with the system's reason)
-  // the old file stays.
+  // Replaces the file (or makes it) with these bytes; on failure (-250 with the system's reason,
+  // -255 when the file system is full) the old file stays.
   Result<> write(const std::string& name, std::string_view bytes);
+  // The bytes the file system holding the directory has free for this process; nothing when
+  // the system does not say.
+  std::optional<std::uint64_t> freeBytes() const;
   // Deletes a regular file; Missing for anything else.
   Outcome remove(const std::string& name);
   // The prefix of the temporary files that writes make, which list() leaves out. A temporary is

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,21 +118,22 @@ Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) 
       std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const int fd = ::openat(impl_->fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Failure{kMassStorageError, std::strerror(errno)};
-  std::string detail;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) detail = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    detail = std::strerror(errno);
-  }
+  int error = 0;  // the first thing that failed
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   // rename replaces a link of that name, never what it points to.
-  if (ok && ::renameat(impl_->fd, temporary.c_str(), impl_->fd, name.c_str()) != 0) {
-    ok = false;
-    detail = std::strerror(errno);
-  }
-  if (ok) return {};
+  if (error == 0 && ::renameat(impl_->fd, temporary.c_str(), impl_->fd, name.c_str()) != 0) error = errno;
+  if (error == 0) return {};
   ::unlinkat(impl_->fd, temporary.c_str(), 0);
-  return Failure{kMassStorageError, detail};
+  if (error == ENOSPC || error == EDQUOT)
+    return Failure{kDirectoryFull, std::string("store full: ") + std::strerror(error)};
+  return Failure{kMassStorageError, std::strerror(error)};
+}
+
+std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
+  struct statvfs st;
+  if (::fstatvfs(impl_->fd, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {

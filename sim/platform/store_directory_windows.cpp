@@ -171,8 +171,17 @@ Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) 
     detail = lastError();
   }
   if (ok) return {};
+  const DWORD error = GetLastError();
   DeleteFileW(temporary.c_str());
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return Failure{kDirectoryFull, "store full: " + detail};
   return Failure{kMassStorageError, detail};
+}
+
+std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(impl_->path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
 }
 
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/store_directory.h"
 
@@ -21,7 +22,7 @@ bool isDeviceName(std::string_view name) {
 }
 
 Failure noFile(std::string_view name) { return {kFileNameNotFound, "no file " + std::string(name)}; }
-Failure full(std::string detail) { return {kDirectoryFull, std::move(detail)}; }
+Failure full(std::string detail) { return {kDirectoryFull, "store full: " + std::move(detail)}; }
 
 // A read's or a removal's outcome in the directory: a file it does not find, or cannot read, is
 // not there to a client; one grown past the bound since it was written (by hand) is refused.
@@ -87,6 +88,14 @@ std::uint64_t FileStore::usedBytes() const {
   return used;
 }
 
+std::uint64_t FileStore::freeBytes() const {
+  const std::uint64_t used = usedBytes();
+  std::uint64_t left = used < kMaxStoreBytes ? kMaxStoreBytes - used : 0;
+  if (dir_)
+    if (const std::optional<std::uint64_t> system = dir_->freeBytes()) left = std::min(left, *system);
+  return left;
+}
+
 Result<std::string> FileStore::read(std::string_view name) const {
   if (Result<> named = checkFileName(name); !named) return named.failure();
   if (!dir_) {
@@ -119,6 +128,9 @@ Result<> FileStore::write(std::string_view name, std::string_view bytes) {
     memory_[std::string(name)] = std::string(bytes);
     return {};
   }
+  // The new bytes are written beside the old ones, then put in their place: all of them must fit.
+  if (const std::optional<std::uint64_t> system = dir_->freeBytes(); system && *system < bytes.size())
+    return full("the file system holding the store has " + std::to_string(*system) + " bytes free");
   Result<> written = dir_->write(std::string(name), bytes);
   if (!written) return Failure{written.failure().code, std::string(name) + ": " + written.failure().detail};
   return {};

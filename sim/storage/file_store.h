@@ -36,7 +36,8 @@ struct StoredFile {
 };
 
 // What the store refuses fails as a client sees it: -257 a name that is no plain file name, -256
-// no such file, -255 a write that would pass a bound, -250 what the system refuses.
+// no such file, -255 a file too large or a full store (its bounds, or its file system), -250
+// what the system refuses.
 class FileStore {
  public:
   // A store in memory, gone when the process ends.
@@ -51,6 +52,9 @@ class FileStore {
   // The files by name, and the bytes they hold together.
   std::vector<StoredFile> list() const;
   std::uint64_t usedBytes() const;
+  // What a new file may still take: the store's bound less what it holds, and for a store in a
+  // directory no more than its file system has free.
+  std::uint64_t freeBytes() const;
 
  private:
   explicit FileStore(std::unique_ptr<StoreDirectory> dir);

@@ -97,4 +97,50 @@ TEST(SimStorage, TemporariesOfRunsThatEndedAreRemovedAtStartAndNoOthers) {
   EXPECT_EQ(dir.names(), expected);
 }
 
+// The free space MMEM:CAT? gives is what a file may still take: on a 1 MiB file system, not the
+// store's 64 MiB. The file system is a tmpfs mounted in a mount namespace of vnasim's own, so this
+// needs root (or user namespaces); it is skipped, saying why, where neither is to be had.
+TEST(SimStorage, OnASmallFileSystemTheCatalogueAndTheRefusalsTellTheTruth) {
+  if (runsEmulated("vnasim")) GTEST_SKIP() << "the emulated program's file system is wine's";
+  ScratchDir dir;
+  Process sim("/usr/bin/unshare",
+              {"-m", "--propagation", "private", "/bin/sh", "-c",
+               "mount -t tmpfs -o size=1m vnasim-test \"$0\" && exec \"$1\" --storage \"$0\" --port 0 --no-vxi11",
+               dir.path.string(), binaryPath("vnasim")},
+              Process::Terminal::None);
+  const std::string marker = "listening on 127.0.0.1:";
+  if (!sim.waitFor("\n", 5000) || sim.output().find(marker) == std::string::npos)
+    GTEST_SKIP() << "no tmpfs in a mount namespace here: " << sim.errors();
+  const int port = std::stoi(sim.output().substr(sim.output().find(marker) + marker.size()));
+  Fd fd = connectLoopback(port);
+  const std::string catalogue = ask(fd, "MMEM:CAT?\n");
+  const long long freeBytes = std::stoll(catalogue.substr(catalogue.find(',') + 1));
+  EXPECT_GT(freeBytes, 900'000) << catalogue;
+  EXPECT_LE(freeBytes, 1024 * 1024) << catalogue;
+  const std::string block = "#6600000" + std::string(600'000, 'x');
+  sendBytes(fd, "MMEM:DATA 'a.bin'," + block + "\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "0,\"No error\"\n");
+  sendBytes(fd, "MMEM:DATA 'b.bin'," + block + "\n");
+  const std::string full = ask(fd, "SYST:ERR?\n");
+  EXPECT_EQ(full.rfind("-255,\"Directory full;store full: the file system holding the store has ", 0), 0u) << full;
+  const std::string after = ask(fd, "MMEM:CAT?\n");
+  EXPECT_LT(std::stoll(after.substr(after.find(',') + 1)), freeBytes - 600'000) << after;
+  closeFd(fd);
+  sim.sendSignal(SIGINT);
+  EXPECT_EQ(sim.wait(5000).code, 0) << sim.errors();
+}
+
+// Past the bound of one file an upload is refused as too large, by the same error however it
+// comes; the store itself is not full.
+TEST(SimStorage, AFileLargerThanAFileMayBeIsTooLargeNotAnOverrunOrAFullStore) {
+  Simulator sim;
+  Fd fd = connectLoopback(sim.port());
+  const std::string tooLarge = std::to_string(16'000'001);
+  sendBytes(fd, "MMEM:DATA 'huge.bin',#8" + tooLarge + std::string(16'000'001, 'x') + "\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-255,\"Directory full;file too large: a block of " + tooLarge +
+                                        " bytes passes the 16000000 bytes of a file\"\n");
+  EXPECT_EQ(ask(fd, "MMEM:CAT?\n"), "0,67108864\n");
+  closeFd(fd);
+}
+
 }  // namespace
