@@ -9,6 +9,7 @@
 
 #include "analyser/state_file_tokens.h"
 #include "channel/trace_formats.h"
+#include "scpi/name_text.h"
 
 namespace sim {
 namespace {
@@ -45,15 +46,22 @@ constexpr EnumWords<DisplayFormat> kDisplayFormatWords{formatShortName, kDisplay
 constexpr size_t kMaxNameBytes = 64;
 constexpr double kLargest = 1e300;  // a finite value of no particular bound
 
+// A name as the commands take it: no control character (an empty one is checked by the caller).
+std::string name(StateFields& f, const char* what) {
+  std::string n = f.str(kMaxNameBytes);
+  if (hasControlByte(n)) f.fail(std::string("a control character in a ") + what);
+  return n;
+}
+
 std::string traceName(StateFields& f) {
-  std::string name = f.str(kMaxNameBytes);
-  if (name.empty()) f.fail("an empty trace name");
-  return name;
+  std::string n = name(f, "trace name");
+  if (n.empty()) f.fail("an empty trace name");
+  return n;
 }
 
 void readChannel(StateFields& f, ChannelSettings& s) {
   s.number = f.whole(1, kMaxChannels);
-  s.name = f.str(kMaxNameBytes);
+  s.name = name(f, "channel name");
   if (s.name.empty()) f.fail("an empty channel name");
   s.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
   s.stopHz = f.num(s.startHz, kFrequencyRange.max);
@@ -68,7 +76,7 @@ void readChannel(StateFields& f, ChannelSettings& s) {
   s.averaging = f.flag();
   s.averageCount = f.whole(static_cast<int>(kAverageCountRange.min), static_cast<int>(kAverageCountRange.max));
   s.sweepCount = f.whole(static_cast<int>(kSweepCountRange.min), static_cast<int>(kSweepCountRange.max));
-  s.selected = f.str(kMaxNameBytes);
+  s.selected = name(f, "trace name");
 }
 
 void readMarker(StateFields& f, Trace& t) {

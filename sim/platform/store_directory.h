@@ -14,14 +14,18 @@
 
 namespace sim {
 
+// A regular file in the directory; links counts its names (hard links), here or elsewhere.
+struct StoreDirectoryEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint64_t links = 1;
+};
+
 class StoreDirectory {
  public:
-  struct Entry {
-    std::string name;
-    std::uint64_t size = 0;
-  };
+  using Entry = StoreDirectoryEntry;
   // What a read or a removal found; the store above says what that means to a client.
-  enum class Outcome { Ok, Missing, TooLarge, Failed };
+  enum class Outcome { Ok, Missing, TooLarge, Linked, Failed };
 
   // Opens the directory, creating it (one level) when it does not exist; -250 with the system's
   // reason when that fails. Temporary files that a vnasim no longer running left there (a run
@@ -33,7 +37,8 @@ class StoreDirectory {
 
   // The regular files in it (not directories, links or devices).
   std::vector<Entry> list() const;
-  // A regular file's bytes, up to maxBytes (TooLarge beyond); Missing for anything else.
+  // A regular file's bytes, up to maxBytes (TooLarge beyond; Linked for a file with more than
+  // one link); Missing for anything else.
   Outcome read(const std::string& name, std::size_t maxBytes, std::string& out) const;
   // Replaces the file (or makes it) with these bytes; on failure (-250 with the system's reason,
   // -255 when the file system is full) the old file stays.

@@ -84,7 +84,7 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
   forEachName(impl_->fd, [&](const std::string& name) {
     struct stat st;
     if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) return;
-    entries.push_back({name, static_cast<std::uint64_t>(st.st_size)});
+    entries.push_back({name, static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_nlink)});
   });
   return entries;
 }
@@ -97,6 +97,7 @@ StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_
   Outcome r = Outcome::Ok;
   if (::fstat(fd, &st) != 0) r = Outcome::Failed;
   else if (!S_ISREG(st.st_mode)) r = Outcome::Missing;
+  else if (st.st_nlink > 1) r = Outcome::Linked;
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) r = Outcome::TooLarge;
   out.clear();
   char buffer[65536];
@@ -139,6 +140,7 @@ std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   struct stat st;
   if (!isRegular(impl_->fd, name, st)) return Outcome::Missing;
+  if (st.st_nlink > 1) return Outcome::Linked;
   return ::unlinkat(impl_->fd, name.c_str(), 0) == 0 ? Outcome::Ok : Outcome::Failed;
 }
 

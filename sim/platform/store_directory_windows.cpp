@@ -38,6 +38,17 @@ bool isPlainFile(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & kNotAPlainFile) == 0;
 }
 
+// How many names the file has (hard links); 1 when that cannot be found.
+std::uint64_t linkCount(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  BY_HANDLE_FILE_INFORMATION info;
+  const std::uint64_t links = GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 1;
+  CloseHandle(h);
+  return links;
+}
+
 std::string lastError() {
   char text[256] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
@@ -101,7 +112,8 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
     if (found.dwFileAttributes & kNotAPlainFile) continue;
     std::string name = toUtf8(found.cFileName);
     if (name.starts_with(kTemporaryPrefix)) continue;
-    entries.push_back({name, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
+    entries.push_back({name, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                       linkCount(impl_->path + found.cFileName)});
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return entries;
@@ -124,6 +136,7 @@ StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_
   Outcome r = Outcome::Ok;
   if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) r = Outcome::Failed;
   else if (info.dwFileAttributes & kNotAPlainFile) r = Outcome::Missing;
+  else if (info.nNumberOfLinks > 1) r = Outcome::Linked;
   else if (((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > maxBytes)
     r = Outcome::TooLarge;
   out.clear();
@@ -187,6 +200,7 @@ std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   std::wstring w;
   if (!toWide(name, w) || !isPlainFile(impl_->path + w)) return Outcome::Missing;
+  if (linkCount(impl_->path + w) > 1) return Outcome::Linked;
   return DeleteFileW((impl_->path + w).c_str()) ? Outcome::Ok : Outcome::Failed;
 }
 

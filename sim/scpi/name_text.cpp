@@ -20,7 +20,10 @@ bool isUtf8WithoutControls(std::string_view text) {
       continue;
     }
     // A continuation byte first, or the lead of an overlong or too-large form, is refused here.
-    const int more = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+    const int more = lead >= 0xc2 && lead <= 0xdf   ? 1
+                     : lead >= 0xe0 && lead <= 0xef ? 2
+                     : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                    : 0;
     if (more == 0) return false;
     char32_t cp = lead & (0x3f >> more);
     if (static_cast<size_t>(more) >= text.size() - i) return false;  // cut short

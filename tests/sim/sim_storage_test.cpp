@@ -143,4 +143,39 @@ TEST(SimStorage, AFileLargerThanAFileMayBeIsTooLargeNotAnOverrunOrAFullStore) {
   closeFd(fd);
 }
 
+// Names as a client gives them: a file name that is not UTF-8 is refused before it is stored (so
+// that MMEM:CAT? always decodes), a second spelling in another case is the same file, and no name
+// a reply or a catalogue shows may hold a control character.
+TEST(SimStorage, NamesAreTextAndOneFileWhateverTheCaseOfItsLetters) {
+  ScratchDir dir;
+  Simulator sim({"--storage", dir.path.string()});
+  Fd fd = connectLoopback(sim.port());
+  sendBytes(fd, "MMEM:DATA 'caf\xe9.txt',#11x\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n").rfind("-257,\"File name error;file name is not UTF-8 text", 0), 0u);
+  sendBytes(fd, "MMEM:DATA 'ok.txt',#11a;:MMEM:DATA 'OK.TXT',#12bb\n");
+  EXPECT_EQ(ask(fd, "MMEM:CAT?\n").substr(0, 2), "2,");
+  EXPECT_EQ(ask(fd, "MMEM:DATA? 'Ok.Txt'\n"), "#12bb\n");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"ok.txt"});
+  for (const char* command : {"CALC:PAR:SDEF 'a\x1b[2Jb','S21'", "CONF:CHAN1:NAME 'x\ty'"}) {
+    sendBytes(fd, std::string(command) + "\n");
+    const std::string error = ask(fd, "SYST:ERR?\n");
+    EXPECT_EQ(error.rfind("-151,\"Invalid string data;control character in ", 0), 0u) << command << ": " << error;
+  }
+  EXPECT_EQ(ask(fd, "CONF:CHAN:CAT?\n"), "\"1,Ch1\"\n");
+  closeFd(fd);
+}
+
+TEST(SimStorage, AtStartWithMinusVItSaysWhichNamesDifferOnlyInCase) {
+  if (runsEmulated("vnasim")) GTEST_SKIP() << "Windows file names cannot differ only in case";
+  ScratchDir dir;
+  for (const char* name : {"cal.sta", "CAL.sta", "other.sta"}) std::ofstream(dir.path / name) << name;
+  Simulator sim({"--storage", dir.path.string(), "-v"});
+  Fd fd = connectLoopback(sim.port());
+  EXPECT_EQ(ask(fd, "MMEM:CAT?\n"), "9,67108855,\"other.sta,,9\"\n");
+  closeFd(fd);
+  EXPECT_NE(
+      sim.stopAndTakeLog().find("vnasim: the store serves none of CAL.sta, cal.sta: their names differ only in case"),
+      std::string::npos);
+}
+
 }  // namespace
