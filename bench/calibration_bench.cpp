@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "analyser/state_file.h"
 #include "calibration/error_model.h"
 #include "instrument/instrument.h"
+#include "scpi/block_encoding.h"
 #include "storage/file_store.h"
 
 namespace {
@@ -69,6 +72,26 @@ void stateFileAtTheLimit(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(stateFileAtTheLimit)->Arg(25'000)->Unit(benchmark::kMillisecond);
+
+// A two-port calibration of 100,001 points (19.2 MB) stored as a calibration file and loaded back,
+// through the commands, the store in memory: the time of each, one at a time.
+void calibrationFileOfTheLargestSweep(benchmark::State& state) {
+  sim::SimConfig config;
+  config.sweepTimeScale = 0;
+  sim::Instrument inst(config);
+  inst.execute("INIT:CONT OFF;:SENS:SWE:POIN 100001;:FORM REAL,64");
+  std::vector<double> values;
+  for (int i = 0; i < 100'001; ++i) values.insert(values.end(), {1e-3 * i / 100'001, 0.01});
+  std::string block(values.size() * 8, '\0');
+  std::memcpy(block.data(), values.data(), block.size());  // the default byte order is this machine's
+  inst.execute("SENS:CORR:CDAT 'SRCMATCH',1,0," + sim::blockHeader(block.size()) + block);
+  const bool store = state.range(0) == 0;
+  if (!store) inst.execute("MMEM:STOR:CORR 1,'largest.cal'");
+  for (auto _ : state) inst.execute(store ? "MMEM:STOR:CORR 1,'largest.cal'" : "MMEM:LOAD:CORR 1,'largest.cal'");
+  if (inst.execute("SYST:ERR?") != "0,\"No error\"\n") state.SkipWithError("refused");
+  state.SetLabel(store ? "store" : "load");
+}
+BENCHMARK(calibrationFileOfTheLargestSweep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 
 namespace sim {
 
-constexpr std::size_t kMaxUploadBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMaxUploadBytes = 80 * 1024 * 1024;  // four files of the largest size
 
 class LineAssembler {
  public:

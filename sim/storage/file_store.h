@@ -17,8 +17,9 @@ class StoreDirectory;
 struct StoreDirectoryEntry;
 
 constexpr std::size_t kMaxStoreBytes = 64 * 1024 * 1024;
-// One file: what one reply can carry whole, below the 16 MiB that all replies together may hold.
-constexpr std::size_t kMaxFileBytes = 16'000'000;
+// One file: room for a two-port calibration of 100,001 points (19,200,232 bytes). One reply
+// carries 16 MiB at most: MMEMory:DATA? fetches a larger file in parts.
+constexpr std::size_t kMaxFileBytes = 20'000'000;
 constexpr std::size_t kMaxStoreFiles = 1000;
 constexpr std::size_t kMaxFileNameBytes = 255;
 

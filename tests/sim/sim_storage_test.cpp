@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,10 +136,10 @@ TEST(SimStorage, OnASmallFileSystemTheCatalogueAndTheRefusalsTellTheTruth) {
 TEST(SimStorage, AFileLargerThanAFileMayBeIsTooLargeNotAnOverrunOrAFullStore) {
   Simulator sim;
   Fd fd = connectLoopback(sim.port());
-  const std::string tooLarge = std::to_string(16'000'001);
-  sendBytes(fd, "MMEM:DATA 'huge.bin',#8" + tooLarge + std::string(16'000'001, 'x') + "\n");
+  const std::string tooLarge = std::to_string(20'000'001);
+  sendBytes(fd, "MMEM:DATA 'huge.bin',#8" + tooLarge + std::string(20'000'001, 'x') + "\n");
   EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-255,\"Directory full;file too large: a block of " + tooLarge +
-                                        " bytes passes the 16000000 bytes of a file\"\n");
+                                        " bytes passes the 20000000 bytes of a file\"\n");
   EXPECT_EQ(ask(fd, "MMEM:CAT?\n"), "0,67108864\n");
   closeFd(fd);
 }
@@ -176,6 +177,128 @@ TEST(SimStorage, AtStartWithMinusVItSaysWhichNamesDifferOnlyInCase) {
   EXPECT_NE(
       sim.stopAndTakeLog().find("vnasim: the store serves none of CAL.sta, cal.sta: their names differ only in case"),
       std::string::npos);
+}
+
+// A block of REAL,64 values as vnasim reads them in its default byte order (SWAPped: little-endian,
+// this machine's).
+std::string realBlock(const std::vector<double>& values) {
+  std::string bytes(values.size() * 8, '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  const std::string length = std::to_string(bytes.size());
+  return "#" + std::to_string(length.size()) + length + bytes;
+}
+
+// A reply that is one block, and its LF, as sent.
+std::string readBlockReply(Fd fd) {
+  std::string reply = readBytes(fd, 2, 10000);
+  if (reply.size() < 2 || reply[0] != '#') return reply + readLine(fd);
+  const std::string length = readBytes(fd, static_cast<size_t>(reply[1] - '0'), 10000);
+  return reply + length + readBytes(fd, std::stoul(length) + 1, 30000);
+}
+
+// The data of a block reply.
+std::string blockData(const std::string& reply) {
+  const size_t digits = static_cast<size_t>(reply[1] - '0');
+  return reply.substr(2 + digits, std::stoul(reply.substr(2, digits)));
+}
+
+// A two-port calibration of the largest sweep, stored as a calibration file (over what one reply
+// carries) and loaded back after its terms were changed: bit for bit what was stored.
+TEST(SimStorage, ACalibrationOfAHundredThousandPointsIsStoredAndLoadedBackExactly) {
+  Simulator sim;
+  Fd fd = connectLoopback(sim.port());
+  constexpr int kPoints = 100'001;
+  std::vector<double> terms(2 * kPoints);
+  for (size_t i = 0; i < terms.size(); ++i) terms[i] = (i % 2 ? -1.0 : 1.0) / (3.0 + static_cast<double>(i));
+  sendBytes(fd, "INIT:CONT OFF;:SENS:SWE:POIN 100001;:FORM REAL,64\n");
+  sendBytes(fd, "SENS:CORR:CDAT 'SRCMATCH',1,0," + realBlock(terms) + "\n");
+  sendBytes(fd, "MMEM:STOR:CORR 1,'two-port.cal'\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "0,\"No error\"\n");
+  EXPECT_EQ(ask(fd, "MMEM:CAT?\n").substr(0, 9), "19200232,");
+  sendBytes(fd, "SENS:CORR:CDAT 'SRCMATCH',1,0," + realBlock(std::vector<double>(2 * kPoints, 0.5)) + "\n");
+  sendBytes(fd, "MMEM:LOAD:CORR 1,'two-port.cal'\n");
+  sendBytes(fd, "SENS:CORR:CDAT? 'SRCMATCH',1,0\n");
+  EXPECT_EQ(readBlockReply(fd), realBlock(terms) + "\n");
+  // One reply does not carry the whole file; its parts do.
+  const std::string refused = ask(fd, "MMEM:DATA? 'two-port.cal';:SYST:ERR?\n");
+  EXPECT_EQ(refused.rfind("-225,\"Out of memory;two-port.cal is 19200232 bytes, more than one reply carries", 0), 0u)
+      << refused;
+  std::string whole;
+  for (std::uint64_t at = 0; at < 19'200'232; at += 10'000'000) {
+    sendBytes(fd, "MMEM:DATA? 'two-port.cal'," + std::to_string(at) + ",10000000\n");
+    whole += blockData(readBlockReply(fd));
+  }
+  EXPECT_EQ(whole.size(), 19'200'232u);
+  EXPECT_EQ(whole.substr(0, 12), std::string("VNASIMCF\x01\0\0\0", 12));
+  closeFd(fd);
+}
+
+// A calibration file for another stimulus, or one that is damaged, changes nothing; *RST keeps the
+// store's files.
+TEST(SimStorage, ACalibrationFileThatDoesNotFitTheChannelIsRefusedAndChangesNothing) {
+  Simulator sim;
+  Fd fd = connectLoopback(sim.port());
+  sendBytes(fd, "INIT:CONT OFF;:SENS:SWE:POIN 3;:FORM REAL,64\n");
+  sendBytes(fd, "MMEM:STOR:CORR 1,'none.cal'\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-221,\"Settings conflict;channel 1 has no calibration\"\n");
+  const std::string stored = realBlock({0.1, 0.2, 0.3, 0.4, 0.5, 0.6});
+  sendBytes(fd, "SENS:CORR:CDAT 'SRCMATCH',1,0," + stored + ";:MMEM:STOR:CORR 1,'three.cal'\n");
+  sendBytes(fd, "*RST;:INIT:CONT OFF;:FORM REAL,64\n");
+  EXPECT_EQ(ask(fd, "MMEM:CAT?\n").substr(0, 4), "616,");  // 36 + 3 * 192 + 4
+  sendBytes(fd, "MMEM:LOAD:CORR 1,'three.cal'\n");
+  EXPECT_EQ(ask(fd, "SYST:ERR?\n"),
+            "-221,\"Settings conflict;three.cal is a calibration for 100000 to 2e+10 Hz, 3 points, linear; channel 1 "
+            "sweeps 100000 to 2e+10 Hz, 201 points, linear\"\n");
+  EXPECT_EQ(ask(fd, "SENS:CORR:STAT?\n"), "1\n");
+  sendBytes(fd, "SENS:SWE:POIN 3;:MMEM:DATA? 'three.cal'\n");
+  const std::string file = blockData(readBlockReply(fd));
+  const std::string mine = realBlock({1, 2, 3, 4, 5, 6});
+  sendBytes(fd, "SENS:CORR:CDAT 'SRCMATCH',1,0," + mine + "\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  };
+  std::string flipped = file;
+  flipped[100] ^= 1;
+  std::string newer = file;
+  newer[8] = 2;
+  const Case cases[] = {
+      {"foreign", "VNASIM-STATE 3\n", "not a vnasim calibration file"},
+      {"cut short", file.substr(0, file.size() - 1), "cut short"},
+      {"too long", file + "x", "longer than its points"},
+      {"newer", newer, "version 2"},
+      {"a byte changed", flipped, "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sendBytes(fd, "MMEM:DATA 'bad.cal',#" + std::to_string(std::to_string(c.bytes.size()).size()) +
+                      std::to_string(c.bytes.size()) + c.bytes + ";:MMEM:LOAD:CORR 1,'bad.cal'\n");
+    const std::string error = ask(fd, "SYST:ERR?\n");
+    EXPECT_EQ(error.rfind("-250,\"Mass storage error;bad.cal: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  sendBytes(fd, "SENS:CORR:CDAT? 'SRCMATCH',1,0\n");
+  EXPECT_EQ(readBlockReply(fd), mine + "\n");  // nothing refused touched the channel
+  sendBytes(fd, "MMEM:LOAD:CORR 1,'three.cal';:SENS:CORR:CDAT? 'SRCMATCH',1,0\n");
+  EXPECT_EQ(readBlockReply(fd), stored + "\n");
+  closeFd(fd);
+}
+
+TEST(SimStorage, AFileIsReadInPartsByOffsetAndLength) {
+  Simulator sim;
+  Fd fd = connectLoopback(sim.port());
+  sendBytes(fd, "MMEM:DATA 'f.txt',#15hello\n");
+  for (const auto& [query, reply] : std::vector<std::pair<std::string, std::string>>{{"'f.txt'", "#15hello"},
+                                                                                     {"'f.txt',1", "#14ello"},
+                                                                                     {"'f.txt',1,2", "#12el"},
+                                                                                     {"'f.txt',3,99", "#12lo"},
+                                                                                     {"'f.txt',5", "#10"}})
+    EXPECT_EQ(ask(fd, "MMEM:DATA? " + query + "\n"), reply + "\n") << query;
+  for (const char* query : {"'f.txt',6", "'f.txt',-1", "'f.txt',1.5"})
+    EXPECT_EQ(ask(fd, std::string("MMEM:DATA? ") + query + ";:SYST:ERR?\n").substr(0, 24), "-222,\"Data out of range;")
+        << query;
+  closeFd(fd);
 }
 
 }  // namespace

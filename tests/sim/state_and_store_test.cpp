@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #endif
 
 #include "analyser/state_file.h"
+#include "calibration/calibration_file.h"
 #include "devices/touchstone.h"
 #include "devices/touchstone_writer.h"
 #include "storage/file_store.h"
@@ -261,6 +263,36 @@ TEST(StateFile, AFilePastTheBoundIsNeverBuilt) {
     big.channels.back().calibration = shared;
   }
   EXPECT_FALSE(sim::writeStateFile(big, sim::kMaxFileBytes));
+}
+
+// Every term of every method reads back bit for bit, and the numbers are little-endian whatever
+// the machine: the bytes of the header are fixed.
+TEST(CalibrationFile, ReadsBackBitForBitInAFixedByteOrder) {
+  for (sim::CalMethod method : {sim::CalMethod::Refl, sim::CalMethod::OnePort, sim::CalMethod::TwoPort}) {
+    sim::Calibration cal;
+    cal.method = method;
+    cal.port = method == sim::CalMethod::TwoPort ? 1 : 2;
+    cal.stimulus = {1e9 / 3, 2.5e9, 2, true};
+    for (int i = 0; i < 2; ++i) {
+      sim::ErrorTerms e = sim::ErrorTerms::ideal();
+      sim::forEachTerm(e, [&](int k, sim::Complex& v) {
+        v = {k % 2 ? -0.0 : 4.9e-324 * (i + 1), 1e300 / (k + i + 1)};
+      });
+      cal.terms.push_back(e);
+    }
+    const std::string bytes = sim::writeCalibrationFile(cal);
+    ASSERT_EQ(bytes.size(), sim::calibrationFileBytes(2));
+    const sim::Result<sim::Calibration> back = sim::readCalibrationFile(bytes);
+    ASSERT_TRUE(back) << back.failure().detail;
+    EXPECT_EQ(std::memcmp(&back->terms[0], &cal.terms[0], sizeof(sim::ErrorTerms) * 2), 0);
+    EXPECT_TRUE(*back == cal);
+    const char method_byte = static_cast<char>(method == sim::CalMethod::Refl      ? 0
+                                               : method == sim::CalMethod::OnePort ? 1
+                                                                                   : 2);
+    EXPECT_EQ(bytes.substr(0, 36), std::string("VNASIMCF\x01\0\0\0", 12) + method_byte + static_cast<char>(cal.port) +
+                                       std::string("\x01\0\x55\x55\x55\x55\x43\xDE\xB3\x41", 10) +
+                                       std::string("\0\0\0\x20\x5F\xA0\xE2\x41\x02\0\0\0", 12));
+  }
 }
 
 TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
