@@ -67,7 +67,7 @@ void stateFileAtTheLimit(benchmark::State& state) {
     bytes = text->size();
     if (!(*store)->write("at-limit.sta", *text)) return state.SkipWithError("not written");
   }
-  (*store)->remove("at-limit.sta");
+  if (!(*store)->remove("at-limit.sta")) state.SkipWithError("not removed");
   ::rmdir(dir.c_str());
   state.counters["file_bytes"] = static_cast<double>(bytes);
 }
