@@ -102,7 +102,8 @@ TEST(SimStorage, TemporariesOfRunsThatEndedAreRemovedAtStartAndNoOthers) {
 // store's 64 MiB. The file system is a tmpfs mounted in a mount namespace of vnasim's own, so this
 // needs root (or user namespaces); it is skipped, saying why, where neither is to be had.
 TEST(SimStorage, OnASmallFileSystemTheCatalogueAndTheRefusalsTellTheTruth) {
-  if (runsEmulated("vnasim")) GTEST_SKIP() << "the emulated program's file system is wine's";
+  if (runsEmulated("vnasim"))  // tried: files are then "not found", half of wine being outside the mount
+    GTEST_SKIP() << "wine's server, outside vnasim's mount namespace, opens its files elsewhere";
   ScratchDir dir;
   Process sim("/usr/bin/unshare",
               {"-m", "--propagation", "private", "/bin/sh", "-c",
