@@ -1,6 +1,6 @@
-// MMEMory: the file store. State files, Touchstone export of a channel, and files moved to and
-// from a client whole. Every name is checked before anything is touched (-257); nothing is ever
-// half-written.
+// MMEMory: the file store. State files, calibration files, Touchstone export of a channel, and
+// files moved to and from a client (a file larger than one reply, in parts). Every name is
+// checked before anything is touched (-257); nothing is ever half-written.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
