@@ -5,6 +5,7 @@
 #include "instrument/command_table.h"
 #include "instrument/instrument.h"
 #include "platform/platform.h"
+#include "scpi/printable.h"
 #include "server/options.h"
 #include "server/server.h"
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   sim::installStopRequest();
+  if (options.verbose && options.config.store)
+    for (const std::string& names : options.config.store->caseClashes())
+      std::fprintf(stderr, "vnasim: the store serves none of %s: their names differ only in case\n",
+                   sim::printableAscii(names, 200).c_str());
 
   sim::Instrument instrument(options.config);
   sim::Server server(instrument, options);

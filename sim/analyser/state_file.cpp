@@ -1,5 +1,6 @@
 #include "analyser/state_file.h"
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "analyser/state_file_tokens.h"
 #include "channel/trace_formats.h"
+#include "scpi/name_text.h"
 
 namespace sim {
 namespace {
@@ -44,15 +46,22 @@ constexpr EnumWords<DisplayFormat> kDisplayFormatWords{formatShortName, kDisplay
 constexpr size_t kMaxNameBytes = 64;
 constexpr double kLargest = 1e300;  // a finite value of no particular bound
 
+// A name as the commands take it: no control character (an empty one is checked by the caller).
+std::string name(StateFields& f, const char* what) {
+  std::string n = f.str(kMaxNameBytes);
+  if (hasControlByte(n)) f.fail(std::string("a control character in a ") + what);
+  return n;
+}
+
 std::string traceName(StateFields& f) {
-  std::string name = f.str(kMaxNameBytes);
-  if (name.empty()) f.fail("an empty trace name");
-  return name;
+  std::string n = name(f, "trace name");
+  if (n.empty()) f.fail("an empty trace name");
+  return n;
 }
 
 void readChannel(StateFields& f, ChannelSettings& s) {
   s.number = f.whole(1, kMaxChannels);
-  s.name = f.str(kMaxNameBytes);
+  s.name = name(f, "channel name");
   if (s.name.empty()) f.fail("an empty channel name");
   s.startHz = f.num(kFrequencyRange.min, kFrequencyRange.max);
   s.stopHz = f.num(s.startHz, kFrequencyRange.max);
@@ -67,7 +76,7 @@ void readChannel(StateFields& f, ChannelSettings& s) {
   s.averaging = f.flag();
   s.averageCount = f.whole(static_cast<int>(kAverageCountRange.min), static_cast<int>(kAverageCountRange.max));
   s.sweepCount = f.whole(static_cast<int>(kSweepCountRange.min), static_cast<int>(kSweepCountRange.max));
-  s.selected = f.str(kMaxNameBytes);
+  s.selected = name(f, "trace name");
 }
 
 void readMarker(StateFields& f, Trace& t) {
@@ -227,8 +236,9 @@ Result<AnalyserState> parse(std::string_view text) {
 
 }  // namespace
 
-std::string writeStateFile(const AnalyserState& state) {
-  StateWriter w;
+namespace {
+
+void write(StateWriter& w, const AnalyserState& state) {
   w.tag(kStateFileMagic.data()).whole(kStateFileVersion);
   const GlobalSettings& g = state.global;
   w.tag("global").word(kDataFormatWords, g.format).flag(g.swapped).flag(g.rfOn).flag(g.displayOn);
@@ -262,6 +272,30 @@ std::string writeStateFile(const AnalyserState& state) {
     for (const WindowTrace& t : win.traces) w.tag("wtrace").whole(t.number).str(t.trace);
   }
   w.tag("end");
+}
+
+// What the calibration points alone take at the least: "calpoint" and 24 values of one digit.
+std::uint64_t leastBytes(const AnalyserState& state) {
+  constexpr std::uint64_t kLeastCalpointBytes = 8 + 24 * 2 + 1;
+  std::uint64_t points = 0;
+  for (const ChannelSettings& s : state.channels)
+    if (const Calibration* c = s.calibration.get()) points += c->terms.size();
+  return points * kLeastCalpointBytes;
+}
+
+}  // namespace
+
+std::string writeStateFile(const AnalyserState& state) {
+  StateWriter w;
+  write(w, state);
+  return w.take();
+}
+
+std::optional<std::string> writeStateFile(const AnalyserState& state, size_t maxBytes) {
+  if (leastBytes(state) > maxBytes) return std::nullopt;
+  StateWriter w(maxBytes);
+  write(w, state);
+  if (w.overflowed()) return std::nullopt;
   return w.take();
 }
 

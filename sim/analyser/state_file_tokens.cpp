@@ -3,10 +3,18 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace sim {
 
+bool StateWriter::room(size_t n) {
+  // One byte more for the line end take() adds.
+  if (!overflowed_ && text_.size() + n + 1 > max_) overflowed_ = true;
+  return !overflowed_;
+}
+
 StateWriter& StateWriter::tag(const char* t) {
+  if (!room(std::strlen(t) + 1)) return *this;
   if (!text_.empty()) text_ += '\n';
   text_ += t;
   return *this;
@@ -29,6 +37,7 @@ StateWriter& StateWriter::str(const std::string& s) {
 }
 
 StateWriter& StateWriter::put(const std::string& token) {
+  if (!room(token.size() + 1)) return *this;
   text_ += ' ';
   text_ += token;
   return *this;

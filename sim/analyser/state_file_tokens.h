@@ -25,6 +25,9 @@ struct EnumWords {
 
 class StateWriter {
  public:
+  // Stops growing once the text (and its last line end) would pass maxBytes: a file too large
+  // for the store is never built whole.
+  explicit StateWriter(size_t maxBytes = static_cast<size_t>(-1)) : max_(maxBytes) {}
   StateWriter& tag(const char* t);
   StateWriter& num(double v);
   StateWriter& whole(long long v) { return put(std::to_string(v)); }
@@ -37,10 +40,15 @@ class StateWriter {
   // space in it.
   StateWriter& str(const std::string& s);
   std::string take() { return std::move(text_) + "\n"; }
+  bool overflowed() const { return overflowed_; }
 
  private:
   StateWriter& put(const std::string& token);
+  // Whether n more bytes fit; once one does not, nothing more is added.
+  bool room(size_t n);
   std::string text_;
+  size_t max_;
+  bool overflowed_ = false;
 };
 
 // The tokens of one line, taken in order; each take checks what it reads. The first thing found

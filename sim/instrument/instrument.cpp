@@ -29,6 +29,11 @@ void Instrument::reportOverlongLine(size_t limit) {
   status_.raise(kInputBufferOverrun, "line longer than " + std::to_string(limit) + " bytes");
 }
 
+void Instrument::reportFileTooLarge(size_t blockBytes) {
+  const Failure f = fileTooLarge("a block of " + std::to_string(blockBytes) + " bytes");
+  status_.raise(f.code, f.detail);
+}
+
 double Instrument::run(Conversation& conv, double now) {
   for (;;) {
     if (conv.backlogged()) return now;  // go on once the replies have left

@@ -35,6 +35,8 @@ class Instrument {
   void receiveLine(Conversation& conv, std::string line);
   // A line too long to hold was dropped.
   void reportOverlongLine(size_t limit);
+  // A line that uploads a block larger than a file may be was dropped.
+  void reportFileTooLarge(size_t blockBytes);
   // Executes queued work until it is done or must wait; returns when to call again
   // (infinity: only when new input arrives, or when events() changes).
   double run(Conversation& conv, double now);

@@ -82,7 +82,9 @@ LineAssembler::Block LineAssembler::scan(char ch) {
       if (--digitsLeft_ > 0) return Block::None;
       headerState_ = 0;
       if (line_.size() + length_ > max_) {
-        if (length_ > kMaxFileBytes || !uploadLine() || !reserveUpload(length_)) return Block::TooLong;
+        if (!uploadLine()) return Block::TooLong;
+        if (length_ > kMaxFileBytes) return Block::FileTooLarge;
+        if (!reserveUpload(length_)) return Block::TooLong;
         reserved_ += length_;
       }
       blockLeft_ = length_;

@@ -17,7 +17,7 @@
 
 namespace sim {
 
-constexpr std::size_t kMaxUploadBytes = 64 * 1024 * 1024;
+constexpr std::size_t kMaxUploadBytes = 80 * 1024 * 1024;  // four files of the largest size
 
 class LineAssembler {
  public:
@@ -27,9 +27,14 @@ class LineAssembler {
   LineAssembler& operator=(const LineAssembler&) = delete;
 
   // onLine(std::string) gets each complete line without its LF; onOverlong() is told when a
-  // line is dropped for its length.
+  // line is dropped for its length, onFileTooLarge(bytes) when an upload's block is larger than
+  // a file may be (the line is dropped too).
   template <typename OnLine, typename OnOverlong>
   void feed(std::string_view bytes, OnLine&& onLine, OnOverlong&& onOverlong) {
+    feed(bytes, onLine, onOverlong, [&](std::size_t) { onOverlong(); });
+  }
+  template <typename OnLine, typename OnOverlong, typename OnFileTooLarge>
+  void feed(std::string_view bytes, OnLine&& onLine, OnOverlong&& onOverlong, OnFileTooLarge&& onFileTooLarge) {
     for (std::size_t i = 0; i < bytes.size();) {
       if (blockLeft_ > 0) {  // block data, LF and all
         const std::size_t n = std::min(blockLeft_, bytes.size() - i);
@@ -48,7 +53,13 @@ class LineAssembler {
         dropLine(onOverlong);
       } else {
         line_ += ch;
-        if (scan(ch) == Block::TooLong) dropLine(onOverlong);
+        const Block b = scan(ch);
+        if (b == Block::TooLong) dropLine(onOverlong);
+        if (b == Block::FileTooLarge) {
+          const std::size_t blockBytes = length_;
+          auto tooLarge = [&] { onFileTooLarge(blockBytes); };
+          dropLine(tooLarge);
+        }
       }
     }
   }
@@ -63,7 +74,7 @@ class LineAssembler {
   void clear();
 
  private:
-  enum class Block { None, Started, TooLong };
+  enum class Block { None, Started, TooLong, FileTooLarge };
   // Follows strings and block headers; a block header just completed starts its data.
   Block scan(char ch);
   // The line so far begins with a header whose block may pass the line limit.

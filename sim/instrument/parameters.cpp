@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "scpi/mnemonic.h"
+#include "scpi/name_text.h"
 #include "scpi/not_a_number.h"
 
 namespace sim {
@@ -65,6 +66,8 @@ Result<std::string> fileNameParam(const Call& c, size_t i) {
 Result<std::string> stringParam(const Call& c, size_t i) {
   Result<std::string> text = unquote(c, i);
   if (text && (text->empty() || text->size() > 64)) return Failure{kInvalidStringData, c.params()[i]};
+  // A name shows in replies, catalogues and logs: a control byte there could end a reply early.
+  if (text && hasControlByte(*text)) return Failure{kInvalidStringData, "control character in " + c.params()[i]};
   return text;
 }
 

@@ -22,7 +22,7 @@ Result<double> settingValue(const Call& c, Unit unit, const NumericRange& r);
 // A whole-number setting, queried or set (rounded): a handler's whole work.
 void wholeNumberSetting(Call& c, const NumericRange& r, int& value);
 // Parameter i as string data ('...' or "...", a doubled quote standing for one), 1 to 64
-// characters.
+// characters, none a control character (-151).
 Result<std::string> stringParam(const Call& c, size_t i);
 // Parameter i as a file name of the store: string data that names a plain file (-257 when not).
 Result<std::string> fileNameParam(const Call& c, size_t i);

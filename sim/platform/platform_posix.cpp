@@ -16,6 +16,9 @@ void requestStop(int) { gStop = true; }
 
 void installStopRequest() {
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) then fails the write (EFBIG), which the store reports and
+  // cleans up after, instead of ending the process.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction act {};
   act.sa_handler = requestStop;
   sigemptyset(&act.sa_mask);

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +29,25 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Whether the process of that id is gone (a process of another user still runs: EPERM).
+bool processGone(unsigned long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
 bool isRegular(int dirFd, const std::string& name, struct stat& st) {
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+template <typename OnName>
+void forEachName(int dirFd, OnName&& onName) {
+  const int fd = ::dup(dirFd);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) onName(std::string(e->d_name));
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -45,26 +64,28 @@ Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& 
   auto impl = std::make_unique<Impl>();
   impl->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (impl->fd < 0) return Failure{kMassStorageError, path + ": " + std::strerror(errno)};
-  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  auto dir = std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  dir->removeStaleTemporaries();
+  return dir;
+}
+
+void StoreDirectory::removeStaleTemporaries() {
+  std::vector<std::string> stale;
+  forEachName(impl_->fd, [&](const std::string& name) {
+    const unsigned long pid = temporaryWriter(name);
+    struct stat st;
+    if (pid != 0 && processGone(pid) && isRegular(impl_->fd, name, st)) stale.push_back(name);
+  });
+  for (const std::string& name : stale) ::unlinkat(impl_->fd, name.c_str(), 0);
 }
 
 std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
   std::vector<Entry> entries;
-  const int fd = ::dup(impl_->fd);
-  if (fd < 0) return entries;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return entries;
-  }
-  ::rewinddir(dir);
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
+  forEachName(impl_->fd, [&](const std::string& name) {
     struct stat st;
-    if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) continue;
-    entries.push_back({name, static_cast<std::uint64_t>(st.st_size)});
-  }
-  ::closedir(dir);
+    if (name.starts_with(kTemporaryPrefix) || !isRegular(impl_->fd, name, st)) return;
+    entries.push_back({name, static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_nlink)});
+  });
   return entries;
 }
 
@@ -76,6 +97,7 @@ StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_
   Outcome r = Outcome::Ok;
   if (::fstat(fd, &st) != 0) r = Outcome::Failed;
   else if (!S_ISREG(st.st_mode)) r = Outcome::Missing;
+  else if (st.st_nlink > 1) r = Outcome::Linked;
   else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) r = Outcome::TooLarge;
   out.clear();
   char buffer[65536];
@@ -97,26 +119,28 @@ Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) 
       std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   const int fd = ::openat(impl_->fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Failure{kMassStorageError, std::strerror(errno)};
-  std::string detail;
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (!ok) detail = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    detail = std::strerror(errno);
-  }
+  int error = 0;  // the first thing that failed
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   // rename replaces a link of that name, never what it points to.
-  if (ok && ::renameat(impl_->fd, temporary.c_str(), impl_->fd, name.c_str()) != 0) {
-    ok = false;
-    detail = std::strerror(errno);
-  }
-  if (ok) return {};
+  if (error == 0 && ::renameat(impl_->fd, temporary.c_str(), impl_->fd, name.c_str()) != 0) error = errno;
+  if (error == 0) return {};
   ::unlinkat(impl_->fd, temporary.c_str(), 0);
-  return Failure{kMassStorageError, detail};
+  if (error == ENOSPC || error == EDQUOT)
+    return Failure{kDirectoryFull, std::string("store full: ") + std::strerror(error)};
+  return Failure{kMassStorageError, std::strerror(error)};
+}
+
+std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
+  struct statvfs st;
+  if (::fstatvfs(impl_->fd, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   struct stat st;
   if (!isRegular(impl_->fd, name, st)) return Outcome::Missing;
+  if (st.st_nlink > 1) return Outcome::Linked;
   return ::unlinkat(impl_->fd, name.c_str(), 0) == 0 ? Outcome::Ok : Outcome::Failed;
 }
 

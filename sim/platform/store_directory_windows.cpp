@@ -38,6 +38,17 @@ bool isPlainFile(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & kNotAPlainFile) == 0;
 }
 
+// How many names the file has (hard links); 1 when that cannot be found.
+std::uint64_t linkCount(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  BY_HANDLE_FILE_INFORMATION info;
+  const std::uint64_t links = GetFileInformationByHandle(h, &info) ? info.nNumberOfLinks : 1;
+  CloseHandle(h);
+  return links;
+}
+
 std::string lastError() {
   char text[256] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
@@ -45,6 +56,17 @@ std::string lastError() {
   std::string s = text;
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
+}
+
+// Whether the process of that id is gone: no such process, or one that has exited (its handle
+// kept open by someone). A process that may not be queried still runs.
+bool processGone(unsigned long pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool exited = GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+  CloseHandle(h);
+  return exited;
 }
 
 }  // namespace
@@ -62,7 +84,23 @@ Result<std::unique_ptr<StoreDirectory>> StoreDirectory::open(const std::string& 
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
     return Failure{kMassStorageError, path + ": not a directory"};
   if (impl->path.back() != L'\\' && impl->path.back() != L'/') impl->path += L'\\';
-  return std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  auto dir = std::unique_ptr<StoreDirectory>(new StoreDirectory(std::move(impl)));
+  dir->removeStaleTemporaries();
+  return dir;
+}
+
+void StoreDirectory::removeStaleTemporaries() {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(
+      (impl_->path + std::wstring(kTemporaryPrefix.begin(), kTemporaryPrefix.end()) + L"*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> stale;
+  do {
+    const unsigned long pid = temporaryWriter(toUtf8(found.cFileName));
+    if (pid != 0 && !(found.dwFileAttributes & kNotAPlainFile) && processGone(pid)) stale.push_back(found.cFileName);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  for (const std::wstring& name : stale) DeleteFileW((impl_->path + name).c_str());
 }
 
 std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
@@ -74,7 +112,8 @@ std::vector<StoreDirectory::Entry> StoreDirectory::list() const {
     if (found.dwFileAttributes & kNotAPlainFile) continue;
     std::string name = toUtf8(found.cFileName);
     if (name.starts_with(kTemporaryPrefix)) continue;
-    entries.push_back({name, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
+    entries.push_back({name, (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                       linkCount(impl_->path + found.cFileName)});
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return entries;
@@ -97,6 +136,7 @@ StoreDirectory::Outcome StoreDirectory::read(const std::string& name, std::size_
   Outcome r = Outcome::Ok;
   if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) r = Outcome::Failed;
   else if (info.dwFileAttributes & kNotAPlainFile) r = Outcome::Missing;
+  else if (info.nNumberOfLinks > 1) r = Outcome::Linked;
   else if (((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) > maxBytes)
     r = Outcome::TooLarge;
   out.clear();
@@ -144,13 +184,23 @@ Result<> StoreDirectory::write(const std::string& name, std::string_view bytes) 
     detail = lastError();
   }
   if (ok) return {};
+  const DWORD error = GetLastError();
   DeleteFileW(temporary.c_str());
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return Failure{kDirectoryFull, "store full: " + detail};
   return Failure{kMassStorageError, detail};
+}
+
+std::optional<std::uint64_t> StoreDirectory::freeBytes() const {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(impl_->path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
 }
 
 StoreDirectory::Outcome StoreDirectory::remove(const std::string& name) {
   std::wstring w;
   if (!toWide(name, w) || !isPlainFile(impl_->path + w)) return Outcome::Missing;
+  if (linkCount(impl_->path + w) > 1) return Outcome::Linked;
   return DeleteFileW((impl_->path + w).c_str()) ? Outcome::Ok : Outcome::Failed;
 }
 

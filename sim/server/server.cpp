@@ -204,6 +204,10 @@ void Server::readFrom(Connection& c, double now) {
       [&] {
         inst_.reportOverlongLine(kMaxLineBytes);
         log(c.conv.id, "<", "(over-long line dropped)");
+      },
+      [&](size_t blockBytes) {
+        inst_.reportFileTooLarge(blockBytes);
+        log(c.conv.id, "<", "(upload of a file too large dropped)");
       });
 }
 

@@ -14,10 +14,12 @@
 namespace sim {
 
 class StoreDirectory;
+struct StoreDirectoryEntry;
 
 constexpr std::size_t kMaxStoreBytes = 64 * 1024 * 1024;
-// One file: what one reply can carry whole, below the 16 MiB that all replies together may hold.
-constexpr std::size_t kMaxFileBytes = 16'000'000;
+// One file: room for a two-port calibration of 100,001 points (19,200,232 bytes). One reply
+// carries 16 MiB at most: MMEMory:DATA? fetches a larger file in parts.
+constexpr std::size_t kMaxFileBytes = 20'000'000;
 constexpr std::size_t kMaxStoreFiles = 1000;
 constexpr std::size_t kMaxFileNameBytes = 255;
 
@@ -27,13 +29,23 @@ constexpr std::size_t kMaxFileNameBytes = 255;
 // NUL, COM1, ...) or ending in '.' or ' ': a name means the same file on every platform.
 Result<> checkFileName(std::string_view name);
 
+// -255 "file too large", saying what and the bound a file has.
+Failure fileTooLarge(std::string_view what);
+
 struct StoredFile {
   std::string name;
   std::uint64_t size = 0;
 };
 
+// Names are compared without regard to the case of ASCII letters: a second name differing from
+// a file's only in that case is that file, on every platform (the file keeps the spelling it
+// was made with). Other letters are the file system's business: Linux tells "ä" from "Ä", and
+// Windows does not. A directory that already holds names differing only in ASCII case (made by
+// hand on Linux) serves none of them; nor does it serve or replace a file with more than one
+// link, whose bytes are also elsewhere.
 // What the store refuses fails as a client sees it: -257 a name that is no plain file name, -256
-// no such file, -255 a write that would pass a bound, -250 what the system refuses.
+// no such file, -255 a file too large or a full store (its bounds, or its file system), -250
+// what the system refuses.
 class FileStore {
  public:
   // A store in memory, gone when the process ends.
@@ -48,10 +60,24 @@ class FileStore {
   // The files by name, and the bytes they hold together.
   std::vector<StoredFile> list() const;
   std::uint64_t usedBytes() const;
+  // What a new file may still take: the store's bound less what it holds, and for a store in a
+  // directory no more than its file system has free.
+  std::uint64_t freeBytes() const;
+  // Each group of names in the directory that differ only in ASCII case, as "a, A": files the
+  // store does not serve.
+  std::vector<std::string> caseClashes() const;
 
  private:
   explicit FileStore(std::unique_ptr<StoreDirectory> dir);
-  std::map<std::string, std::string, std::less<>> memory_;
+  struct AsciiCaseLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  // The name a client's name refers to: the file's own spelling when one differs only in case;
+  // -257 for a name that is no plain file name, or a file the store does not serve.
+  Result<std::string> resolve(std::string_view name) const;
+  std::map<std::string, std::vector<StoreDirectoryEntry>> byFoldedName() const;
+  std::map<std::string, std::string, AsciiCaseLess> memory_;
   std::unique_ptr<StoreDirectory> dir_;  // null: in memory
 };
 

@@ -216,7 +216,9 @@ CallResult CoreChannel::deviceWrite(const Pending& p, const Args& a, Link& link,
     if (log_) log_(link.conv.id, "<", line);
     inst_.receiveLine(link.conv, std::move(line));
   };
-  link.lines.feed(a.data, toInstrument, [&] { inst_.reportOverlongLine(kMaxRecvSize); });
+  link.lines.feed(
+      a.data, toInstrument, [&] { inst_.reportOverlongLine(kMaxRecvSize); },
+      [&](size_t blockBytes) { inst_.reportFileTooLarge(blockBytes); });
   if (a.flags & kFlagEnd) link.lines.endMessage(toInstrument);
   link.wakeAt = now;
   return reply(p.call.xid,

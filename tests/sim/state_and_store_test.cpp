@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #endif
 
 #include "analyser/state_file.h"
+#include "calibration/calibration_file.h"
 #include "devices/touchstone.h"
 #include "devices/touchstone_writer.h"
 #include "storage/file_store.h"
@@ -229,6 +231,70 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
   }
 }
 
+// A name no command would take is no more taken from a file: the escapes that keep spaces out of
+// a record do not let a control character in.
+TEST(StateFile, NamesWithControlCharactersAreRefused) {
+  const std::string good = sim::writeStateFile(richState());
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"x\" S22", "\"x%0D\" S22"},
+                                 {"\"Tx%20%22a%22%20100%25\"", "\"Tx%1B%5B2J\""},
+                                 {"wtrace 1 \"Trc1\"", "wtrace 1 \"Trc%7F\""}}) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    const sim::Result<sim::AnalyserState> read = sim::readStateFile(text);
+    ASSERT_FALSE(read) << to;
+    EXPECT_NE(read.failure().detail.find("a control character in a "), std::string::npos) << read.failure().detail;
+  }
+}
+
+TEST(StateFile, AFilePastTheBoundIsNeverBuilt) {
+  const sim::AnalyserState rich = richState();
+  const std::string whole = sim::writeStateFile(rich);
+  EXPECT_EQ(sim::writeStateFile(rich, whole.size()), whole);
+  EXPECT_FALSE(sim::writeStateFile(rich, whole.size() - 1));
+  // Calibrations that cannot fit are refused before any of them is formatted: 16 channels of
+  // 100,001 points, whose terms alone would be over 500 MB as text.
+  sim::AnalyserState big = sim::AnalyserState::preset();
+  sim::Calibration cal;
+  cal.stimulus = {1e9, 2e9, 100'001, false};
+  cal.terms.assign(100'001, sim::ErrorTerms::ideal());
+  const sim::CalibrationRef shared(std::move(cal));
+  for (int n = 2; n <= 16; ++n) {
+    big.channels.push_back(sim::ChannelSettings::fresh(n));
+    big.channels.back().calibration = shared;
+  }
+  EXPECT_FALSE(sim::writeStateFile(big, sim::kMaxFileBytes));
+}
+
+// Every term of every method reads back bit for bit, and the numbers are little-endian whatever
+// the machine: the bytes of the header are fixed.
+TEST(CalibrationFile, ReadsBackBitForBitInAFixedByteOrder) {
+  for (sim::CalMethod method : {sim::CalMethod::Refl, sim::CalMethod::OnePort, sim::CalMethod::TwoPort}) {
+    sim::Calibration cal;
+    cal.method = method;
+    cal.port = method == sim::CalMethod::TwoPort ? 1 : 2;
+    cal.stimulus = {1e9 / 3, 2.5e9, 2, true};
+    for (int i = 0; i < 2; ++i) {
+      sim::ErrorTerms e = sim::ErrorTerms::ideal();
+      sim::forEachTerm(e, [&](int k, sim::Complex& v) {
+        v = {k % 2 ? -0.0 : 4.9e-324 * (i + 1), 1e300 / (k + i + 1)};
+      });
+      cal.terms.push_back(e);
+    }
+    const std::string bytes = sim::writeCalibrationFile(cal);
+    ASSERT_EQ(bytes.size(), sim::calibrationFileBytes(2));
+    const sim::Result<sim::Calibration> back = sim::readCalibrationFile(bytes);
+    ASSERT_TRUE(back) << back.failure().detail;
+    EXPECT_EQ(std::memcmp(&back->terms[0], &cal.terms[0], sizeof(sim::ErrorTerms) * 2), 0);
+    EXPECT_TRUE(*back == cal);
+    const char method_byte = static_cast<char>(method == sim::CalMethod::Refl      ? 0
+                                               : method == sim::CalMethod::OnePort ? 1
+                                                                                   : 2);
+    EXPECT_EQ(bytes.substr(0, 36), std::string("VNASIMCF\x01\0\0\0", 12) + method_byte + static_cast<char>(cal.port) +
+                                       std::string("\x01\0\x55\x55\x55\x55\x43\xDE\xB3\x41", 10) +
+                                       std::string("\0\0\0\x20\x5F\xA0\xE2\x41\x02\0\0\0", 12));
+  }
+}
+
 TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
   std::vector<sim::TouchstonePoint> points;
   for (int i = 0; i < 5; ++i) {
@@ -265,6 +331,39 @@ TEST(FileStore, NamesThatAreNotPlainFileNamesAreRefused) {
         std::string("LPT9.x"),  std::string("a."),   std::string("a "),        std::string("a*"),
         std::string("a?"),      std::string("<a>"),  std::string("a|b"),       std::string("\"a\"")})
     EXPECT_FALSE(sim::checkFileName(bad)) << bad;
+}
+
+TEST(FileStore, NamesAreUtf8TextAndNoWindowsDeviceOnEveryPlatform) {
+  for (const char* ok : {"COM10", "CONIN", "LPTX.txt", "COM\xe2\x81\xb4",  // superscript four names no device
+                         "\xe6\x97\xa5\xe6\x9c\xac.txt", "smile\xf0\x9f\x98\x80", "\xc2\xa0nbsp"})
+    EXPECT_TRUE(sim::checkFileName(ok)) << ok;
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case bad[] = {
+      {"\xff.txt", "not UTF-8"},
+      {"a\xc0\xaf"
+       "b",
+       "not UTF-8"},                      // an overlong '/'
+      {"\xed\xa0\x80.txt", "not UTF-8"},  // a surrogate
+      {"\xf4\x90\x80\x80", "not UTF-8"},  // past U+10FFFF
+      {"cut\xe2\x82", "not UTF-8"},
+      {"next\xc2\x85line", "not UTF-8"},  // C1's NEL
+      {"CONIN$", "device"},
+      {"conout$.log", "device"},
+      {"COM0", "device"},
+      {"lpt0.txt", "device"},
+      {"COM\xc2\xb9", "device"},
+      {"Lpt\xc2\xb3.tar.gz", "device"},
+      {"AUX .txt", "device"},
+  };
+  for (const Case& c : bad) {
+    const sim::Result<> r = sim::checkFileName(c.name);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.failure().code, sim::kFileNameError);
+    EXPECT_NE(r.failure().detail.find(c.why), std::string::npos) << c.name << ": " << r.failure().detail;
+  }
 }
 
 TEST(FileStore, BoundsAreKeptAndAFullStoreRefusesAWholeWrite) {
@@ -331,5 +430,52 @@ TEST(FileStore, ADirectoryStoreKeepsFilesAndNeverReachesOutsideIt) {
   EXPECT_FALSE(fs::is_symlink(dir / "link"));
 #endif
 }
+
+// A name differing from a file's only in the case of ASCII letters is that file, in memory and
+// in a directory alike; the file keeps the spelling it was made with.
+TEST(FileStore, NamesDifferingOnlyInAsciiCaseAreOneFile) {
+  TempDir root;
+  std::vector<std::unique_ptr<sim::FileStore>> stores;
+  stores.push_back(std::make_unique<sim::FileStore>());
+  stores.push_back(std::move(*sim::FileStore::inDirectory((root.path / "store").string())));
+  for (auto& store : stores) {
+    ASSERT_TRUE(store->write("ok.txt", "first").ok());
+    ASSERT_TRUE(store->write("OK.TXT", "second").ok());
+    ASSERT_EQ(store->list().size(), 1u);
+    EXPECT_EQ(store->list()[0].name, "ok.txt");
+    EXPECT_EQ(*store->read("Ok.Txt"), "second");
+    EXPECT_TRUE(store->remove("oK.tXT").ok());
+    EXPECT_TRUE(store->list().empty());
+  }
+}
+
+#ifndef _WIN32
+// What a directory on Linux may hold that no other platform can: names differing only in case,
+// and a file with a second name (a hard link, here to a file outside the store). The store
+// serves none of them, and replaces none.
+TEST(FileStore, NamesDifferingOnlyInCaseAndLinkedFilesAreNotServed) {
+  TempDir root;
+  const fs::path dir = root.path / "store";
+  fs::create_directories(dir);
+  for (const char* name : {"a.txt", "A.TXT", "b.txt"}) std::ofstream(dir / name) << name;
+  const fs::path outside = root.path / "secret";
+  std::ofstream(outside) << "secret";
+  fs::create_hard_link(outside, dir / "linked.txt");
+  std::unique_ptr<sim::FileStore> store = std::move(*sim::FileStore::inDirectory(dir.string()));
+  ASSERT_EQ(store->list().size(), 1u);
+  EXPECT_EQ(store->list()[0].name, "b.txt");
+  EXPECT_EQ(store->caseClashes(), std::vector<std::string>{"A.TXT, a.txt"});
+  for (const char* name : {"a.txt", "A.txt", "linked.txt", "LINKED.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(store->read(name).failure().code, sim::kFileNameError);
+    EXPECT_EQ(store->write(name, "mine").failure().code, sim::kFileNameError);
+    EXPECT_EQ(store->remove(name).failure().code, sim::kFileNameError);
+  }
+  EXPECT_NE(store->read("a.txt").failure().detail.find("differ only in case"), std::string::npos);
+  EXPECT_NE(store->read("linked.txt").failure().detail.find("more than one link"), std::string::npos);
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "secret");
+}
+#endif
 
 }  // namespace
