@@ -81,9 +81,25 @@ void acquireSelected(Call& c) {
   if (const Result<> usable = col.usable(standard, (*ports)[0], (*ports)[1]); !usable) return c.error(usable.failure());
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
+  // Its readings are admitted whole before they are measured, in place of what it replaces.
+  const Stimulus stimulus = stimulusOf(c.settings());
+  Result<MemoryCharge> held = c.analyser.memory().charge(
+      MemoryUse::Acquisitions, acquisitionBytes(stimulus.points),
+      std::string(standardName(standard)) + " of channel " + std::to_string(c.settings().number),
+      col.freedByAdding(standard, (*ports)[0], stimulus));
+  if (!held) return c.error(held.failure());
   // After every other channel's sweep under way, as an INITiate would be.
   Acquisition a = c.meas().acquire(c.settings(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
+  a.memory = std::move(*held);
   col.add(standard, (*ports)[0], std::move(a));
+}
+
+// The memory of a calibration of the channel's points, admitted before it is made; what it replaces
+// is freed only where no saved state shares it, which is not counted on.
+Result<MemoryCharge> calibrationMemory(Call& c) {
+  const std::size_t points = static_cast<std::size_t>(c.settings().points);
+  return c.analyser.memory().charge(MemoryUse::Calibrations, calibrationBytes(points),
+                                    "calibration of channel " + std::to_string(c.settings().number));
 }
 
 void saveSelected(Call& c) {
@@ -91,7 +107,9 @@ void saveSelected(Call& c) {
   CalibrationCollection& col = c.channel->collection;
   if (const Result<> complete = col.complete(stimulusOf(c.settings()), c.now); !complete)
     return c.error(complete.failure());
-  c.settings().calibration = CalibrationRef(col.solve());
+  Result<MemoryCharge> held = calibrationMemory(c);
+  if (!held) return c.error(held.failure());
+  c.settings().calibration = CalibrationRef(col.solve(), std::move(*held));
   c.settings().correction = true;
 }
 
@@ -173,6 +191,8 @@ void calibrationData(Call& c) {
   const bool tracking = kind == TermKind::ReflectionTracking || kind == TermKind::TransmissionTracking;
   for (size_t i = 0; tracking && i < points; ++i)
     if (values[2 * i] == 0 && values[2 * i + 1] == 0) return c.error(kDataOutOfRange, "a tracking term of 0");
+  Result<MemoryCharge> held = calibrationMemory(c);
+  if (!held) return c.error(held.failure());
   // Writing into the factory calibration makes it the channel's own, for this stimulus.
   Calibration cal;
   if (const Calibration* old = c.settings().calibration.get()) {
@@ -183,7 +203,7 @@ void calibrationData(Call& c) {
     cal.terms = activeTerms(c.settings(), c.analyser.errors());
   }
   for (size_t i = 0; i < points; ++i) termOf(cal.terms[i], kind, a) = Complex(values[2 * i], values[2 * i + 1]);
-  c.settings().calibration = CalibrationRef(std::move(cal));
+  c.settings().calibration = CalibrationRef(std::move(cal), std::move(*held));
 }
 
 constexpr CommandRow kRows[] = {

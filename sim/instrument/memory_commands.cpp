@@ -40,7 +40,7 @@ void loadState(Call& c) {
   if (!text) return c.error(text.failure());
   const Result<AnalyserState> state = readStateFile(*text);
   if (!state) return c.error(state.failure().code, *file + ": " + state.failure().detail);
-  c.analyser.restore(*state, c.now);
+  if (Result<> restored = c.analyser.restore(*state, c.now); !restored) c.error(restored.failure());
 }
 
 // The Touchstone file of a channel's S-parameters: .s1p when its traces measure one reflection

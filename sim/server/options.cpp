@@ -1,8 +1,10 @@
 #include "server/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -31,6 +33,20 @@ bool toSeed(std::string_view text, unsigned long long& v) {
   errno = 0;
   v = std::strtoull(s.c_str(), nullptr, 10);
   return errno == 0;
+}
+
+// Bytes, or KiB, MiB, GiB with K, M or G: a whole number of them.
+bool toBytes(std::string_view text, std::size_t& v) {
+  int shift = 0;
+  if (!text.empty()) {
+    const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+    shift = last == 'K' ? 10 : last == 'M' ? 20 : last == 'G' ? 30 : 0;
+    if (shift) text.remove_suffix(1);
+  }
+  unsigned long long n = 0;
+  if (!toSeed(text, n) || n > (std::numeric_limits<std::size_t>::max() >> shift)) return false;
+  v = static_cast<std::size_t>(n) << shift;
+  return true;
 }
 
 bool looksLikeTouchstone(std::string_view name) {
@@ -196,6 +212,11 @@ Result<Options> parseOptions(int argc, char** argv) {
       if (!v) return v.failure();
       if (!toSeed(*v, o.config.seed))
         return Failure{kIllegalParameterValue, "--seed takes a whole number from 0 to 18446744073709551615"};
+    } else if (a == "--memory-budget") {
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      if (!toBytes(*v, o.config.memoryBudget) || o.config.memoryBudget < kMinMemoryBudgetBytes)
+        return Failure{kIllegalParameterValue, "--memory-budget takes a size of at least 256M, e.g. 1G or 1536M"};
     } else if (a == "--fault") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();

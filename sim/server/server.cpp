@@ -41,9 +41,13 @@ std::string summary(const std::string& bytes) {
 
 }  // namespace
 
-Server::Server(Instrument& inst, Options options) : inst_(inst), options_(std::move(options)) {}
+Server::Server(Instrument& inst, Options options)
+    : inst_(inst), options_(std::move(options)), replies_(inst.memory().hold(MemoryUse::Replies, kMaxReplyMemory)) {
+  if (options_.verbose) inst_.memory().onRefusal([this](const std::string& line) { log(0, "--", line); });
+}
 
 Server::~Server() {
+  inst_.memory().onRefusal(nullptr);
   for (auto& c : conns_) net::closeSocket(c->socket);
   for (const Listener& l : listeners_) net::closeSocket(l.socket);
   net::closeSocket(portmapDatagrams_);
