@@ -44,6 +44,8 @@ class Server {
   void openPortmapper();
   void accept(const Listener& l);
   void readFrom(Connection& c, double now);
+  void readOrClose(Connection& c, double now);
+  void acceptOrWait(const Listener& l);
   void writeTo(Connection& c, double now);
   // VXI-11 and the portmapper (rpc_endpoints.cpp).
   void readRecords(Connection& c, double now);
