@@ -72,7 +72,8 @@ Result<> Analyser::restore(const AnalyserState& state, double now) {
     }
   }
   for (const auto& ch : channels_) freed += ch->memory.bytes();
-  const std::string what = "a state of " + std::to_string(state.channels.size()) + " channels";
+  const size_t n = state.channels.size();
+  const std::string what = "a state of " + std::to_string(n) + (n == 1 ? " channel" : " channels");
   if (Result<> fits = memory_.room(MemoryUse::Channels, need, what, freed); !fits) return fits;
   // Made whole before anything changes: a failed allocation leaves the channels as they were.
   std::vector<std::unique_ptr<Channel>> made;

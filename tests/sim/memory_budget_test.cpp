@@ -124,4 +124,27 @@ TEST(MemoryBudget, ACalibrationSharedBySavedStatesIsCountedOnceUntilItsLastHolde
   EXPECT_EQ(b.errors(), "");
 }
 
+TEST(MemoryBudget, AStateThatWouldNotFitInPlaceOfTheOneHeldIsRefusedWhole) {
+  Budgeted b(4'000'000);
+  // 10,001 points with a calibration of its own: 1.3 MB and 1.9 MB. A register keeps that
+  // calibration; the state file's copy of it would be a second one.
+  b.inst.execute("SENS:SWE:POIN 10001");
+  std::string line = "SENS:CORR:CDAT 'DIRECTIVITY',1,0";
+  for (int i = 0; i < 10001; ++i) line += ",0.1,0";
+  b.inst.execute(line);
+  b.inst.execute("MMEM:STOR:STAT 1,'big.sta'");
+  b.inst.execute("*SAV 0");
+  b.inst.execute("SENS:FREQ:STAR 1GHz");
+  EXPECT_EQ(b.errors(), "");
+  const std::size_t held = b.inst.memory().used();
+  b.inst.execute("MMEM:LOAD:STAT 1,'big.sta'");
+  EXPECT_EQ(b.errors().rfind("-225,\"Out of memory;a state of 1 channel needs ", 0), 0u);
+  EXPECT_EQ(b.inst.execute("SENS:FREQ:STAR?"), "1000000000\n");
+  EXPECT_EQ(b.inst.memory().used(), held);
+  // The register's state shares what is held: it fits.
+  b.inst.execute("*RCL 0");
+  EXPECT_EQ(b.errors(), "");
+  EXPECT_EQ(b.inst.execute("SENS:FREQ:STAR?"), "100000\n");
+}
+
 }  // namespace
