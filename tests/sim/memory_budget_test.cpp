@@ -6,6 +6,7 @@
 
 #include "budget/memory_budget.h"
 #include "instrument/instrument.h"
+#include "instrument/line_assembler.h"
 
 namespace {
 
@@ -145,6 +146,25 @@ TEST(MemoryBudget, AStateThatWouldNotFitInPlaceOfTheOneHeldIsRefusedWhole) {
   b.inst.execute("*RCL 0");
   EXPECT_EQ(b.errors(), "");
   EXPECT_EQ(b.inst.execute("SENS:FREQ:STAR?"), "100000\n");
+}
+
+TEST(MemoryBudget, AnUploadWaitingToRunHoldsTheUploadAllowanceUntilItRunsOrGoes) {
+  const std::size_t before = sim::uploadBytesHeld();
+  const std::string line = "MMEM:DATA 'f',#6100000" + std::string(100'000, 'x');
+  sim::LineAssembler in(64 * 1024);
+  {
+    sim::Conversation conv;
+    auto queue = [&](std::string l) { conv.addLine(std::move(l)); };
+    in.feed(line + "\n", queue, [] {});
+    EXPECT_EQ(sim::uploadBytesHeld(), before + line.size());
+    EXPECT_EQ(conv.takeLine(), line);
+    EXPECT_EQ(sim::uploadBytesHeld(), before);
+    in.feed(line + "\n", queue, [] {});
+    conv.clear();
+    EXPECT_EQ(sim::uploadBytesHeld(), before);
+    in.feed(line + "\n", queue, [] {});
+  }
+  EXPECT_EQ(sim::uploadBytesHeld(), before);
 }
 
 }  // namespace
