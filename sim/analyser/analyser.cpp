@@ -71,7 +71,9 @@ Result<> Analyser::restore(const AnalyserState& state, double now) {
       need += cal.bytes();
     }
   }
-  for (const auto& ch : channels_) freed += ch->memory.bytes();
+  // The channels go with the standards measured on them. Their calibrations may live on in saved
+  // states, and are not counted on.
+  for (const auto& ch : channels_) freed += ch->memory.bytes() + ch->collection.bytes();
   const size_t n = state.channels.size();
   const std::string what = "a state of " + std::to_string(n) + (n == 1 ? " channel" : " channels");
   if (Result<> fits = memory_.room(MemoryUse::Channels, need, what, freed); !fits) return fits;

@@ -57,6 +57,12 @@ void CalibrationCollection::add(Standard s, int port, Acquisition a) {
   measured_[{s, s == Standard::Through ? 0 : port}] = std::move(a);
 }
 
+std::size_t CalibrationCollection::bytes() const {
+  std::size_t n = 0;
+  for (const auto& entry : measured_) n += entry.second.memory.bytes();
+  return n;
+}
+
 std::size_t CalibrationCollection::freedByAdding(Standard s, int port, const Stimulus& stimulus) const {
   const Key replaced{s, s == Standard::Through ? 0 : port};
   std::size_t n = 0;

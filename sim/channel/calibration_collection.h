@@ -35,6 +35,8 @@ class CalibrationCollection {
   // of another stimulus.
   std::size_t freedByAdding(Standard s, int port, const Stimulus& stimulus) const;
   void discard() { measured_.clear(); }
+  // What the standards measured hold.
+  std::size_t bytes() const;
   // Whether every standard the method needs is measured, complete and for this stimulus; -200
   // naming the first that is not ("SHORT on port 1 not measured", "THROUGH between ports 1 and 2
   // not measured") when one is missing.

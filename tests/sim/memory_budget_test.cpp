@@ -148,6 +148,22 @@ TEST(MemoryBudget, AStateThatWouldNotFitInPlaceOfTheOneHeldIsRefusedWhole) {
   EXPECT_EQ(b.inst.execute("SENS:FREQ:STAR?"), "100000\n");
 }
 
+TEST(MemoryBudget, AStateRecalledTakesThePlaceOfTheChannelsAndStandardsItReplaces) {
+  Budgeted b(3'000'000);
+  b.inst.execute("SENS:SWE:POIN 10001");
+  b.inst.execute("CONF:CHAN2 ON");
+  b.inst.execute("SENS2:SWE:POIN 10001");
+  b.inst.execute("*SAV 1");
+  b.inst.execute("CONF:CHAN2 OFF");
+  b.inst.execute("SENS:CORR:COLL:METH:DEF 'c',FOP,1");
+  for (const char* s : {"OPEN,1", "SHOR,1", "MATC,1"}) b.inst.execute(std::string("SENS:CORR:COLL:SEL ") + s);
+  EXPECT_EQ(b.errors(), "");
+  b.inst.execute("*RCL 1");
+  EXPECT_EQ(b.errors(), "");
+  EXPECT_EQ(b.inst.execute("SENS2:SWE:POIN?"), "10001\n");
+  EXPECT_EQ(b.used(MemoryUse::Acquisitions), 0u);
+}
+
 TEST(MemoryBudget, AnUploadWaitingToRunHoldsTheUploadAllowanceUntilItRunsOrGoes) {
   const std::size_t before = sim::uploadBytesHeld();
   const std::string line = "MMEM:DATA 'f',#6100000" + std::string(100'000, 'x');
