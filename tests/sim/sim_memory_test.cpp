@@ -97,7 +97,12 @@ TEST(SimMemory, TheAuditsCalibratedChannelsAndSavedStatesStayWithinTheBudget) {
   }
   EXPECT_EQ(ask(fd, "*IDN?"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_FALSE(errors.empty());
-  for (const std::string& e : errors) EXPECT_EQ(e.rfind("-225,\"Out of memory;", 0), 0u) << e;
+  // Refusals, and a calibration whose refused standards are missing (should the set-asides grow
+  // past the 1.8 MiB the set-up leaves).
+  for (const std::string& e : errors)
+    EXPECT_TRUE(e.rfind("-225,\"Out of memory;", 0) == 0 ||
+                (e.rfind("-200,\"Execution error;", 0) == 0 && e.find(" not measured\"") != std::string::npos))
+        << e;
   EXPECT_LT(residentKib(sim->pid()), 1536L * 1024);
   const std::string memory = ask(fd, "SYST:MEM?");
   EXPECT_LE(std::stoull(memory), 1ULL << 30) << memory;
