@@ -39,6 +39,9 @@ echo "== whole scripts: the file store, 16 channels, saved states, calibrations"
 /usr/bin/python3 bench/scripts_bench.py "$bin/vnasim"
 
 echo
+echo "== the largest calibrated set-up against the memory budget: time, resident and counted memory"
+/usr/bin/python3 bench/memory_budget.py "$bin/vnasim"
+echo
 echo "== acknowledgements: a pyvisa-py script with Nagle on, writes followed by queries"
 /usr/bin/python3 bench/ack_pairs.py "$bin/vnasim" 9
 

@@ -11,8 +11,8 @@
 
 // What clang-tidy finds may throw here is Result's checked access (std::get's bad_variant_access),
 // and main reads each Result only after the check that rules the throw out. Nothing else in vnasim
-// throws (its std::sto* calls get digits it has checked); a failed allocation ends the program, by
-// design.
+// throws (its std::sto* calls get digits it has checked) but std::bad_alloc, which the instrument
+// and the server catch where a command runs or a connection receives (-225: vnasim goes on).
 // NOLINTNEXTLINE(bugprone-exception-escape): the throw it sees cannot happen (see above)
 int main(int argc, char** argv) {
   sim::tuneMemory();

@@ -14,19 +14,42 @@ AnalyserState AnalyserState::preset() {
   return s;
 }
 
-Analyser::Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config)
-    : device_(std::move(device)), errors_(std::make_shared<const ErrorModel>(config.seed)), config_(config) {
-  restore(AnalyserState::preset(), 0);
+namespace {
+
+std::size_t settingsBytes(const ChannelSettings& s) { return channelBytes(s.points, s.traces.size()); }
+
+}  // namespace
+
+std::size_t stateBytes(const AnalyserState& s) {
+  constexpr std::size_t kNameBytes = 64;
+  std::size_t n = sizeof(AnalyserState);
+  for (const ChannelSettings& ch : s.channels)
+    n += sizeof(ChannelSettings) + kNameBytes + ch.traces.size() * (sizeof(Trace) + kNameBytes);
+  for (const DisplayWindow& w : s.global.windows)
+    n += sizeof(DisplayWindow) + w.traces.size() * (sizeof(WindowTrace) + kNameBytes);
+  return n;
 }
 
-std::unique_ptr<Channel> Analyser::makeChannel(ChannelSettings settings) const {
+Analyser::Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config, MemoryBudget memory)
+    : device_(std::move(device)),
+      errors_(std::make_shared<const ErrorModel>(config.seed)),
+      config_(config),
+      memory_(std::move(memory)) {
+  reset(0);
+}
+
+std::unique_ptr<Channel> Analyser::makeChannel(ChannelSettings settings) {
   MeasurementConfig c = config_;
   // Each channel draws its own noise; channel 1 draws what the analyser always drew.
   c.noiseSeed += static_cast<std::uint64_t>(settings.number - 1) * 0x9E3779B97F4A7C15ULL;
-  return std::make_unique<Channel>(std::move(settings), device_, errors_, c);
+  MemoryCharge held = memory_.hold(MemoryUse::Channels, settingsBytes(settings));
+  auto ch = std::make_unique<Channel>(std::move(settings), device_, errors_, c);
+  ch->memory = std::move(held);
+  return ch;
 }
 
-void Analyser::reset(double now) { restore(AnalyserState::preset(), now); }
+// The preset holds less than any state it replaces, so it always fits.
+void Analyser::reset(double now) { (void)restore(AnalyserState::preset(), now); }
 
 AnalyserState Analyser::state() const {
   AnalyserState s;
@@ -35,12 +58,59 @@ AnalyserState Analyser::state() const {
   return s;
 }
 
-void Analyser::restore(const AnalyserState& state, double now) {
+Result<> Analyser::restore(const AnalyserState& state, double now) {
+  // The state's calibrations that no one here holds yet (a state file's) are counted once each.
+  std::vector<const CalibrationRef*> uncounted;
+  std::size_t need = 0, freed = 0;
+  for (const ChannelSettings& s : state.channels) {
+    need += settingsBytes(s);
+    const CalibrationRef& cal = s.calibration;
+    const bool seen = std::any_of(uncounted.begin(), uncounted.end(), [&](auto* c) { return c->shares(cal); });
+    if (cal && !cal.counted() && !seen) {
+      uncounted.push_back(&cal);
+      need += cal.bytes();
+    }
+  }
+  // The channels go with the standards measured on them. Their calibrations may live on in saved
+  // states, and are not counted on.
+  for (const auto& ch : channels_) freed += ch->memory.bytes() + ch->collection.bytes();
+  const size_t n = state.channels.size();
+  const std::string what = "a state of " + std::to_string(n) + (n == 1 ? " channel" : " channels");
+  if (Result<> fits = memory_.room(MemoryUse::Channels, need, what, freed); !fits) return fits;
+  // Made whole before anything changes: a failed allocation leaves the channels as they were.
+  std::vector<std::unique_ptr<Channel>> made;
+  made.reserve(state.channels.size());
+  for (const ChannelSettings& s : state.channels) made.push_back(makeChannel(s));
+  GlobalSettings global = state.global;
+  for (const CalibrationRef* cal : uncounted) cal->count(memory_.hold(MemoryUse::Calibrations, cal->bytes()));
   abort(now);
   for (const auto& ch : channels_) retiredEvents_ += ch->meas.events() + 1;
-  channels_.clear();
-  global_ = state.global;
-  for (const ChannelSettings& s : state.channels) channels_.push_back(makeChannel(s));
+  channels_ = std::move(made);
+  global_ = std::move(global);
+  return {};
+}
+
+Result<> Analyser::save(int n) {
+  AnalyserState s = state();
+  std::optional<SavedState>& slot = saved_[static_cast<std::size_t>(n)];
+  const std::size_t freed = slot ? slot->memory.bytes() : 0;
+  Result<MemoryCharge> held =
+      memory_.charge(MemoryUse::SavedStates, stateBytes(s), "saved state " + std::to_string(n), freed);
+  if (!held) return held.failure();
+  slot.reset();
+  slot.emplace(SavedState{std::move(s), std::move(*held)});
+  return {};
+}
+
+const AnalyserState* Analyser::saved(int n) const {
+  const std::optional<SavedState>& slot = saved_[static_cast<std::size_t>(n)];
+  return slot ? &slot->state : nullptr;
+}
+
+Result<> Analyser::fitChannel(Channel& ch, int points, std::size_t traces) {
+  return memory_.resize(ch.memory, MemoryUse::Channels, channelBytes(points, traces),
+                        "channel " + std::to_string(ch.settings.number) + " with " + std::to_string(points) +
+                            " points and " + std::to_string(traces) + " traces");
 }
 
 Channel* Analyser::channel(int n) {
@@ -49,11 +119,14 @@ Channel* Analyser::channel(int n) {
   return nullptr;
 }
 
-bool Analyser::addChannel(int n) {
-  if (channel(n)) return false;
+Result<> Analyser::addChannel(int n) {
+  if (channel(n)) return {};
+  const ChannelSettings fresh = ChannelSettings::fresh(n);
+  if (Result<> fits = memory_.room(MemoryUse::Channels, settingsBytes(fresh), "channel " + std::to_string(n)); !fits)
+    return fits;
   auto at = std::find_if(channels_.begin(), channels_.end(), [n](const auto& ch) { return ch->settings.number > n; });
-  channels_.insert(at, makeChannel(ChannelSettings::fresh(n)));
-  return true;
+  channels_.insert(at, makeChannel(fresh));
+  return {};
 }
 
 bool Analyser::removeChannel(int n, double now) {
@@ -86,6 +159,7 @@ bool Analyser::deleteTrace(const std::string& name) {
   std::erase_if(s.traces, [&](const Trace& t) { return t.name == name; });
   if (s.selected == name) s.selected.clear();
   forgetTrace(name);
+  (void)fitChannel(*owner, s.points, s.traces.size());  // smaller: always admitted
   return true;
 }
 
@@ -93,6 +167,7 @@ void Analyser::deleteTraces(Channel& ch) {
   for (const Trace& t : ch.settings.traces) forgetTrace(t.name);
   ch.settings.traces.clear();
   ch.settings.selected.clear();
+  (void)fitChannel(ch, ch.settings.points, 0);  // smaller: always admitted
 }
 
 void Analyser::forgetTrace(const std::string& name) {

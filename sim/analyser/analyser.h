@@ -19,14 +19,19 @@ constexpr int kSavedStates = 10;
 
 class Analyser {
  public:
-  Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config);
+  // Every channel, calibration, standard measured and saved state holds a charge against the
+  // budget (by default one without limit).
+  Analyser(std::shared_ptr<const DeviceModel> device, const MeasurementConfig& config, MemoryBudget memory = {});
 
   // The *RST state; sweeps in progress end. The saved-state registers stay.
   void reset(double now);
   // The settings as a saved state keeps them, and such a state made current (sweeps end, data
-  // is measured anew).
+  // is measured anew). -225, and nothing changes, when the state's channels and calibrations
+  // would not fit the budget in place of those held now.
   AnalyserState state() const;
-  void restore(const AnalyserState& state, double now);
+  Result<> restore(const AnalyserState& state, double now);
+  MemoryBudget& memory() { return memory_; }
+  const MemoryBudget& memory() const { return memory_; }
 
   GlobalSettings& global() { return global_; }
   const GlobalSettings& global() const { return global_; }
@@ -36,8 +41,12 @@ class Analyser {
   const ErrorModel& errors() const { return *errors_; }
   // Every channel, by number.
   const std::vector<std::unique_ptr<Channel>>& channels() const { return channels_; }
-  // Creates channel n in its *RST state (without traces); false when it exists.
-  bool addChannel(int n);
+  // Creates channel n in its *RST state (without traces), unless it exists; -225 when it would
+  // not fit the budget.
+  Result<> addChannel(int n);
+  // Admits a channel's settings growing to this many points and traces (its charge follows them;
+  // smaller is always admitted): -225, and the charge stays, when they would not fit.
+  Result<> fitChannel(Channel& ch, int points, std::size_t traces);
   // Deletes channel n and its traces; the active channel moves to the lowest one left. False for
   // the last channel: an analyser always has one.
   bool removeChannel(int n, double now);
@@ -65,10 +74,18 @@ class Analyser {
   // When a sweep that starts now would start: after every channel's sweep already running.
   double nextStart(double now) const;
 
-  std::array<std::optional<AnalyserState>, kSavedStates> saved;
+  // *SAV: the state into register n (0-9), in place of what it held; -225 when it would not fit.
+  Result<> save(int n);
+  // What register n holds; null when empty.
+  const AnalyserState* saved(int n) const;
 
  private:
-  std::unique_ptr<Channel> makeChannel(ChannelSettings settings) const;
+  struct SavedState {
+    AnalyserState state;
+    MemoryCharge memory;  // its settings; its calibrations are counted where they are shared
+  };
+  // A channel with its charge, which room() must have admitted.
+  std::unique_ptr<Channel> makeChannel(ChannelSettings settings);
   void forgetTrace(const std::string& name);
 
   std::shared_ptr<const DeviceModel> device_;
@@ -77,6 +94,11 @@ class Analyser {
   GlobalSettings global_;
   std::vector<std::unique_ptr<Channel>> channels_;
   std::uint64_t retiredEvents_ = 0;  // of channels gone, so that events() only grows
+  MemoryBudget memory_;
+  std::array<std::optional<SavedState>, kSavedStates> saved_;
 };
+
+// The bytes a saved state's settings hold (its calibrations not included).
+std::size_t stateBytes(const AnalyserState& s);
 
 }  // namespace sim

@@ -39,6 +39,8 @@ auto& pick(E& e, TermKind k) {
 
 }  // namespace
 
+std::size_t calibrationBytes(std::size_t points) { return sizeof(Calibration) + points * sizeof(ErrorTerms); }
+
 const char* calMethodName(CalMethod m) {
   switch (m) {
     case CalMethod::Refl: return "REFL";

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "budget/memory_budget.h"
 #include "calibration/error_terms.h"
 #include "scpi/result.h"
 
@@ -39,19 +40,40 @@ struct Calibration {
   bool operator==(const Calibration&) const = default;
 };
 
+// The bytes a calibration of this many points holds.
+std::size_t calibrationBytes(std::size_t points);
+
 // A calibration shared by copies of a state (saved states copy it without its terms); equal when
-// their contents are.
+// their contents are. Its memory is counted once, however many share it, and given back when the
+// last of them goes.
 class CalibrationRef {
  public:
   CalibrationRef() = default;
-  explicit CalibrationRef(Calibration c) : cal_(std::make_shared<const Calibration>(std::move(c))) {}
-  const Calibration* get() const { return cal_.get(); }
-  const Calibration* operator->() const { return cal_.get(); }
-  explicit operator bool() const { return cal_ != nullptr; }
-  bool operator==(const CalibrationRef& o) const { return cal_ == o.cal_ || (cal_ && o.cal_ && *cal_ == *o.cal_); }
+  explicit CalibrationRef(Calibration c, MemoryCharge memory = {})
+      : held_(std::make_shared<const Held>(std::move(c), std::move(memory))) {}
+  const Calibration* get() const { return held_ ? &held_->cal : nullptr; }
+  const Calibration* operator->() const { return get(); }
+  explicit operator bool() const { return held_ != nullptr; }
+  bool operator==(const CalibrationRef& o) const {
+    return held_ == o.held_ || (held_ && o.held_ && held_->cal == o.held_->cal);
+  }
+  // Whether its memory is counted against a budget (one made elsewhere, a state file's, is not
+  // until it is taken in); counting it gives the shared calibration the charge.
+  bool counted() const { return held_ && held_->memory.bytes() > 0; }
+  std::size_t bytes() const { return held_ ? calibrationBytes(held_->cal.terms.size()) : 0; }
+  void count(MemoryCharge memory) const {
+    if (held_) held_->memory = std::move(memory);
+  }
+  // The same calibration (not merely an equal one): what counting it once goes by.
+  bool shares(const CalibrationRef& o) const { return held_ == o.held_; }
 
  private:
-  std::shared_ptr<const Calibration> cal_;
+  struct Held {
+    Held(Calibration c, MemoryCharge m) : cal(std::move(c)), memory(std::move(m)) {}
+    Calibration cal;
+    mutable MemoryCharge memory;
+  };
+  std::shared_ptr<const Held> held_;
 };
 
 // The kinds of term CDATa reads and writes. One-port kinds are per port; two-port kinds per

@@ -56,7 +56,22 @@ void CalibrationCollection::add(Standard s, int port, Acquisition a) {
     const bool leakage = s == Standard::Match && (k == kS21 || k == kS12);
     if (s != Standard::Through && !reflection && !leakage) std::vector<Complex>().swap(a.raw[k]);
   }
+  a.memory.shrinkTo(sizeof(Acquisition) + traceBytes(a.raw));
   measured_[{s, s == Standard::Through ? 0 : port}] = std::move(a);
+}
+
+std::size_t CalibrationCollection::bytes() const {
+  std::size_t n = 0;
+  for (const auto& entry : measured_) n += entry.second.memory.bytes();
+  return n;
+}
+
+std::size_t CalibrationCollection::freedByAdding(Standard s, int port, const Stimulus& stimulus) const {
+  const Key replaced{s, s == Standard::Through ? 0 : port};
+  std::size_t n = 0;
+  for (const auto& [key, a] : measured_)
+    if (key == replaced || !(a.stimulus == stimulus)) n += a.memory.bytes();
+  return n;
 }
 
 const Acquisition* CalibrationCollection::find(Standard s, int port) const {

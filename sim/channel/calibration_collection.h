@@ -28,9 +28,15 @@ class CalibrationCollection {
   // through); -221, saying why, when it cannot.
   Result<> usable(Standard s, int port, int otherPort) const;
   // A standard measured: it replaces an earlier one on the same port; standards of another
-  // stimulus go, as they cannot make one calibration with it.
+  // stimulus go, as they cannot make one calibration with it. Its charge shrinks to the readings
+  // kept.
   void add(Standard s, int port, Acquisition a);
+  // The bytes that adding a standard of this stimulus would free: the one it replaces and those
+  // of another stimulus.
+  std::size_t freedByAdding(Standard s, int port, const Stimulus& stimulus) const;
   void discard() { measured_.clear(); }
+  // What the standards measured hold.
+  std::size_t bytes() const;
   // Whether every standard the method needs is measured, complete and for this stimulus; -200
   // naming the first that is not ("SHORT on port 1 not measured", "THROUGH between ports 1 and 2
   // not measured") when one is missing.

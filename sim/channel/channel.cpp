@@ -2,6 +2,12 @@
 
 namespace sim {
 
+std::size_t channelBytes(int points, std::size_t traces) {
+  constexpr std::size_t kNameBytes = 64;
+  const std::size_t data = 2 * sizeof(Complex) * kSParameterCount * static_cast<std::size_t>(points);
+  return sizeof(Channel) + kNameBytes + traces * (sizeof(Trace) + kNameBytes) + data;
+}
+
 bool calibrationSetAside(const ChannelSettings& s) {
   return s.calibration && !(s.calibration->stimulus == stimulusOf(s));
 }

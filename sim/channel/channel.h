@@ -20,6 +20,11 @@ bool calibrationSetAside(const ChannelSettings& s);
 // or the analyser's own (factory) terms at its frequencies.
 std::vector<ErrorTerms> activeTerms(const ChannelSettings& s, const ErrorModel& errors);
 
+// The bytes a channel holds at this many points with this many traces: its settings, its traces
+// (names of up to 64 characters), the raw traces it measures and their corrected copy. Counted
+// from the settings, so that a change is admitted before the data grows.
+std::size_t channelBytes(int points, std::size_t traces);
+
 struct Channel {
   Channel(ChannelSettings s, std::shared_ptr<const DeviceModel> device, std::shared_ptr<const ErrorModel> errors,
           const MeasurementConfig& config)
@@ -33,6 +38,7 @@ struct Channel {
   ChannelSettings settings;
   Measurement meas;
   CalibrationCollection collection;
+  MemoryCharge memory;  // channelBytes of its settings
 
  private:
   // The corrected traces of the raw data last corrected, and what they were corrected with.

@@ -110,13 +110,30 @@ std::vector<double> sweepFrequencies(const ChannelSettings& s) {
   return frequencyAxis(s.startHz, s.stopHz, s.points, s.logSweep);
 }
 
+std::size_t traceBytes(const Trace4& t) {
+  std::size_t n = sizeof(Trace4);
+  for (const auto& v : t) n += v.capacity() * sizeof(Complex);
+  return n;
+}
+
+std::size_t acquisitionBytes(int points) {
+  return sizeof(Acquisition) +
+         static_cast<std::size_t>(kSParameterCount) * static_cast<std::size_t>(points) * sizeof(Complex);
+}
+
 Stimulus stimulusOf(const ChannelSettings& s) { return {s.startHz, s.stopHz, s.points, s.logSweep}; }
 
 void Measurement::measureInto(Trace4& out, const DeviceModel* device, const std::vector<double>& frequencies,
                               bool linear, double keep, double sigma) {
   std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
   SweepTerms errors(*errors_, frequencies, linear);
-  for (auto& t : out) t.resize(frequencies.size());
+  if (std::any_of(out.begin(), out.end(), [&](const auto& t) { return t.size() != frequencies.size(); })) {
+    // Made whole before it replaces the old traces: a failed allocation leaves them as they were,
+    // all four of one length.
+    Trace4 fresh;
+    for (auto& t : fresh) t.resize(frequencies.size());
+    out = std::move(fresh);
+  }
   for (size_t i = 0; i < frequencies.size(); ++i) {
     // RF off: nothing reaches the device or the receivers, which see only their own noise.
     const SMatrix raw = device ? rawReading(errors(i), device->sParameters(frequencies[i])) : SMatrix{};

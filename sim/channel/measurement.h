@@ -43,7 +43,13 @@ struct Acquisition {
   Stimulus stimulus;
   double readyAt = 0;
   std::shared_ptr<const bool> aborted;
+  MemoryCharge memory;  // what its readings hold
 };
+
+// The bytes traces of S-parameters hold.
+std::size_t traceBytes(const Trace4& t);
+// The bytes an acquisition holds while it is measured: all four parameters at every point.
+std::size_t acquisitionBytes(int points);
 
 class Measurement {
  public:

@@ -32,6 +32,9 @@ void parameterDefine(Call& c) {
   if (c.analyser.channelOfTrace(*name)) return c.error(kSettingsConflict, "trace " + *name + " exists");
   if (c.analyser.traceCount() >= kMaxTraces)
     return c.error(kOutOfMemory, "at most " + std::to_string(kMaxTraces) + " traces");
+  const std::size_t traces = c.settings().traces.size() + 1;
+  if (Result<> fits = c.analyser.fitChannel(*c.channel, c.settings().points, traces); !fits)
+    return c.error(fits.failure());
   c.settings().traces.push_back({*name, param, DisplayFormat::LogMagnitude, {}});
 }
 

@@ -14,7 +14,7 @@ void channelState(Call& c) {
   const Result<bool> on = booleanParam(c);
   if (!on) return c.error(on.failure());
   if (*on) {
-    c.analyser.addChannel(n);
+    if (Result<> added = c.analyser.addChannel(n); !added) c.error(added.failure());
   } else if (c.analyser.channel(n) && !c.analyser.removeChannel(n, c.now)) {
     c.error(kSettingsConflict, "channel " + std::to_string(n) + " is the only channel");
   }

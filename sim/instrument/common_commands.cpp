@@ -55,15 +55,15 @@ constexpr NumericRange kSavedStateRange{0, kSavedStates - 1, 0};
 void saveState(Call& c) {
   const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
   if (!n) return c.error(n.failure());
-  c.analyser.saved[static_cast<size_t>(*n)] = c.analyser.state();
+  if (Result<> saved = c.analyser.save(static_cast<int>(*n)); !saved) c.error(saved.failure());
 }
 
 void recallState(Call& c) {
   const Result<double> n = settingValue(c, Unit::None, kSavedStateRange);
   if (!n) return c.error(n.failure());
-  const auto& state = c.analyser.saved[static_cast<size_t>(*n)];
+  const AnalyserState* state = c.analyser.saved(static_cast<int>(*n));
   if (!state) return c.error(kExecutionError, "no state saved in register " + number(std::round(*n)));
-  c.analyser.restore(*state, c.now);
+  if (Result<> restored = c.analyser.restore(*state, c.now); !restored) c.error(restored.failure());
 }
 
 void wait(Call& c) {

@@ -2,10 +2,12 @@
 // What the simulator keeps per connection: the lines received and not yet run, the response
 // message being built, and the output queue. Output is counted per connection and, through a
 // shared budget, across all of them.
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <string>
 
+#include "instrument/line_assembler.h"
 #include "scpi/scpi_program.h"
 
 namespace sim {
@@ -55,13 +57,16 @@ class Conversation {
 
   explicit Conversation(OutputBudget* budget = nullptr) : budget_(budget) {}
   ~Conversation() {
+    releaseQueuedUpload(uploadHeld_);
     dropOutput();
     takeResponse();
   }
   Conversation(const Conversation&) = delete;
   Conversation& operator=(const Conversation&) = delete;
 
+  // A line past kMaxQueuedLineBytes carries a block: it holds the upload allowance until it runs.
   void addLine(std::string line) {
+    if (line.size() > kMaxQueuedLineBytes && reserveUpload(line.size())) uploadHeld_ += line.size();
     lineBytes_ += line.size();
     lines.push_back(std::move(line));
   }
@@ -69,6 +74,7 @@ class Conversation {
     std::string line = std::move(lines.front());
     lines.pop_front();
     lineBytes_ -= line.size();
+    if (line.size() > kMaxQueuedLineBytes) releaseQueuedUpload(line.size());
     return line;
   }
   bool mayReceive() const { return lines.size() < kMaxQueuedLines && lineBytes_ < kMaxQueuedLineBytes; }
@@ -80,6 +86,7 @@ class Conversation {
   void clear() {
     lines.clear();
     lineBytes_ = 0;
+    releaseQueuedUpload(uploadHeld_);
     current = ParsedLine{};
     next = 0;
     takeResponse();
@@ -153,6 +160,13 @@ class Conversation {
   std::string response_;
   size_t queued_ = 0;
   size_t lineBytes_ = 0;
+  size_t uploadHeld_ = 0;  // of the upload allowance, by queued lines
+
+  void releaseQueuedUpload(size_t n) {
+    n = std::min(n, uploadHeld_);
+    releaseUpload(n);
+    uploadHeld_ -= n;
+  }
 };
 
 }  // namespace sim

@@ -83,9 +83,25 @@ void acquireSelected(Call& c) {
   if (!c.global().rfOn) return c.error(kSettingsConflict, "the RF output is off: a standard cannot be measured");
   // One at a time on a channel: a second waits for the first, as a data query waits for a sweep.
   if (!sweepComplete(c, *c.channel)) return;
+  // Its readings are admitted whole before they are measured, in place of what it replaces.
+  const Stimulus stimulus = stimulusOf(c.settings());
+  Result<MemoryCharge> held = c.analyser.memory().charge(
+      MemoryUse::Acquisitions, acquisitionBytes(stimulus.points),
+      std::string(standardName(standard)) + " of channel " + std::to_string(c.settings().number),
+      col.freedByAdding(standard, (*ports)[0], stimulus));
+  if (!held) return c.error(held.failure());
   // After every other channel's sweep under way, as an INITiate would be.
   Acquisition a = c.meas().acquire(c.settings(), standard, c.global().rfOn, c.analyser.nextStart(c.now));
+  a.memory = std::move(*held);
   col.add(standard, (*ports)[0], std::move(a));
+}
+
+// The memory of a calibration of the channel's points, admitted before it is made; what it replaces
+// is freed only where no saved state shares it, which is not counted on.
+Result<MemoryCharge> calibrationMemory(Call& c) {
+  const std::size_t points = static_cast<std::size_t>(c.settings().points);
+  return c.analyser.memory().charge(MemoryUse::Calibrations, calibrationBytes(points),
+                                    "calibration of channel " + std::to_string(c.settings().number));
 }
 
 void saveSelected(Call& c) {
@@ -96,7 +112,9 @@ void saveSelected(Call& c) {
   Calibration solved = col.solve();
   if (const std::optional<std::string> why = firstUnusableTerm(solved))
     return c.error(kDataOutOfRange, "the standards give " + *why);
-  c.settings().calibration = CalibrationRef(std::move(solved));
+  Result<MemoryCharge> held = calibrationMemory(c);
+  if (!held) return c.error(held.failure());
+  c.settings().calibration = CalibrationRef(std::move(solved), std::move(*held));
   c.settings().correction = true;
 }
 
@@ -178,6 +196,8 @@ void calibrationData(Call& c) {
   for (size_t i = 0; i < points; ++i)
     if (const std::optional<std::string> why = termProblem(kind, Complex(values[2 * i], values[2 * i + 1])))
       return c.error(kDataOutOfRange, *why);
+  Result<MemoryCharge> held = calibrationMemory(c);
+  if (!held) return c.error(held.failure());
   // Writing into the factory calibration makes it the channel's own, for this stimulus.
   Calibration cal;
   if (const Calibration* old = c.settings().calibration.get()) {
@@ -188,7 +208,7 @@ void calibrationData(Call& c) {
     cal.terms = activeTerms(c.settings(), c.analyser.errors());
   }
   for (size_t i = 0; i < points; ++i) termOf(cal.terms[i], kind, a) = Complex(values[2 * i], values[2 * i + 1]);
-  c.settings().calibration = CalibrationRef(std::move(cal));
+  c.settings().calibration = CalibrationRef(std::move(cal), std::move(*held));
 }
 
 constexpr CommandRow kRows[] = {

@@ -1,5 +1,7 @@
 #include "instrument/instrument.h"
 
+#include <new>
+
 #include "analyser/status_follow.h"
 #include "instrument/command_table.h"
 #include "scpi/block_encoding.h"
@@ -15,10 +17,12 @@ std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
 }  // namespace
 
 Instrument::Instrument(const SimConfig& config)
-    : analyser_(deviceOf(config),
-                MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed, config.noiseSeed}),
+    : memory_(config.memoryBudget),
+      analyser_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed, config.noiseSeed}, memory_),
       fault_(config.fault),
-      store_(config.store ? config.store : std::make_shared<FileStore>()) {}
+      store_(config.store ? config.store : std::make_shared<FileStore>()),
+      uploads_(memory_.hold(MemoryUse::Files, kMaxUploadBytes)),
+      files_(memory_.hold(MemoryUse::Files, config.store ? 0 : kMaxStoreBytes)) {}
 
 void Instrument::receiveLine(Conversation& conv, std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -34,7 +38,26 @@ void Instrument::reportFileTooLarge(size_t blockBytes) {
   status_.raise(f.code, f.detail);
 }
 
+void Instrument::outOfMemory(const std::string& during) {
+  const std::string detail = "no memory left for " + during.substr(0, 80);
+  memory_.tellRefusal("memory budget: allocation failed: " + detail);
+  status_.raise(kOutOfMemory, detail);
+}
+
 double Instrument::run(Conversation& conv, double now) {
+  try {
+    return runLines(conv, now);
+  } catch (const std::bad_alloc&) {
+    // Outside a command (parsing a line, joining its replies): the rest of the line goes.
+    conv.current = ParsedLine{};
+    conv.next = 0;
+    conv.takeResponse();
+    outOfMemory("a line");
+    return now;
+  }
+}
+
+double Instrument::runLines(Conversation& conv, double now) {
   for (;;) {
     if (conv.backlogged()) return now;  // go on once the replies have left
     if (conv.next >= conv.current.units.size()) {
@@ -58,7 +81,14 @@ double Instrument::run(Conversation& conv, double now) {
     }
     Call call{analyser_, status_, conv,  fault_, *store_, conv.current.units[conv.next],
               now,       -1,      false, {},     nullptr, false};
-    dispatch(call);
+    try {
+      dispatch(call);
+    } catch (const std::bad_alloc&) {
+      // What the budget does not count (a command's working memory) found none: the command
+      // fails, and vnasim and every other session go on. Handlers make what they hold whole
+      // before it replaces the old, so nothing is left half-changed.
+      outOfMemory(call.unit.text);
+    }
     if (call.retryAt >= 0) return call.retryAt;
     ++conv.next;
   }

@@ -11,6 +11,7 @@
 #include "devices/device_model.h"
 #include "instrument/conversation.h"
 #include "instrument/faults.h"
+#include "instrument/line_assembler.h"
 #include "instrument/remote_local.h"
 #include "storage/file_store.h"
 
@@ -24,7 +25,8 @@ struct SimConfig {
   unsigned long long seed = 1;       // the error model
   unsigned long long noiseSeed = 1;  // the noise; vnasim's command line draws a new one by default
   ActiveFault fault;
-  std::shared_ptr<FileStore> store;  // MMEMory; null: a store in memory
+  std::shared_ptr<FileStore> store;                      // MMEMory; null: a store in memory
+  std::size_t memoryBudget = kDefaultMemoryBudgetBytes;  // --memory-budget
 };
 
 class Instrument {
@@ -53,6 +55,8 @@ class Instrument {
   void deviceClear(Conversation& conv);
   // Remote or local, for every transport alike.
   RemoteLocalState& remoteLocal() { return remoteLocal_; }
+  // The total memory budget; the server sets aside what its connections may hold.
+  MemoryBudget& memory() { return memory_; }
 
   // One line run to completion, for tests: the replies, as sent.
   std::string execute(const std::string& line, double now = 0);
@@ -60,10 +64,16 @@ class Instrument {
   DataReply traceData(bool formatted);
 
  private:
+  // run() whose allocations are caught: a failed one is -225 and the session goes on.
+  double runLines(Conversation& conv, double now);
+  void outOfMemory(const std::string& during);
+
+  MemoryBudget memory_;
   Analyser analyser_;
   StatusRegisters status_;
   ActiveFault fault_;
   std::shared_ptr<FileStore> store_;
+  MemoryCharge uploads_, files_;  // set aside: uploads being received, the store when in memory
   Conversation scratch_;
   RemoteLocalState remoteLocal_;
 };

@@ -11,18 +11,22 @@
 namespace sim {
 namespace {
 
-// Upload bytes being received, over every connection and link.
-std::atomic<std::size_t> uploadBytesHeld{0};
+// Upload bytes being received or waiting to run, over every connection and link.
+std::atomic<std::size_t> uploadBytes{0};
+
+}  // namespace
 
 bool reserveUpload(std::size_t n) {
-  std::size_t held = uploadBytesHeld.load();
+  std::size_t held = uploadBytes.load();
   do {
     if (n > kMaxUploadBytes - held) return false;
-  } while (!uploadBytesHeld.compare_exchange_weak(held, held + n));
+  } while (!uploadBytes.compare_exchange_weak(held, held + n));
   return true;
 }
 
-}  // namespace
+void releaseUpload(std::size_t n) { uploadBytes -= n; }
+
+std::size_t uploadBytesHeld() { return uploadBytes.load(); }
 
 void LineAssembler::clear() {
   line_.clear();
@@ -34,7 +38,7 @@ void LineAssembler::clear() {
 }
 
 void LineAssembler::release() {
-  uploadBytesHeld -= reserved_;
+  releaseUpload(reserved_);
   reserved_ = 0;
 }
 

@@ -19,6 +19,14 @@ namespace sim {
 
 constexpr std::size_t kMaxUploadBytes = 80 * 1024 * 1024;  // four files of the largest size
 
+// The shared allowance of kMaxUploadBytes: a block being received holds its length of it, and so
+// does a line that carries one while it waits to run (Conversation), so that lines queued behind a
+// waiting command cannot hold more than the allowance either. False, and nothing held, when the
+// allowance has not that much left.
+bool reserveUpload(std::size_t n);
+void releaseUpload(std::size_t n);
+std::size_t uploadBytesHeld();
+
 class LineAssembler {
  public:
   explicit LineAssembler(std::size_t maxLineBytes) : max_(maxLineBytes) {}
@@ -45,8 +53,11 @@ class LineAssembler {
       }
       const char ch = bytes[i++];
       if (ch == '\n') {
-        if (!discarding_) onLine(std::move(line_));
+        // The block's allowance goes before the line does, for the queue to take it up.
+        std::string done = std::move(line_);
+        const bool whole = !discarding_;
         clear();
+        if (whole) onLine(std::move(done));
       } else if (discarding_) {
         continue;
       } else if (line_.size() >= max_ + reserved_) {
@@ -67,8 +78,10 @@ class LineAssembler {
   // The message ended without an LF (VXI-11's END): what there is of a line is a line.
   template <typename OnLine>
   void endMessage(OnLine&& onLine) {
-    if (!line_.empty() && !discarding_) onLine(std::move(line_));
+    std::string done = std::move(line_);
+    const bool whole = !done.empty() && !discarding_;
     clear();
+    if (whole) onLine(std::move(done));
   }
 
   void clear();

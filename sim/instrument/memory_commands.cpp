@@ -45,7 +45,7 @@ void loadState(Call& c) {
   if (!text) return c.error(text.failure());
   const Result<AnalyserState> state = readStateFile(*text);
   if (!state) return c.error(state.failure().code, *file + ": " + state.failure().detail);
-  c.analyser.restore(*state, c.now);
+  if (Result<> restored = c.analyser.restore(*state, c.now); !restored) c.error(restored.failure());
 }
 
 // <channel>,'<file>': the channel (-222 when there is none of that number) and the file's name.

@@ -60,7 +60,16 @@ void frequencySpan(Call& c) {
 
 // ---- sweep ---------------------------------------------------------------------------------------
 
-void sweepPoints(Call& c) { wholeNumberSetting(c, kPointsRange, c.settings().points); }
+// More points hold more data: admitted by the memory budget first.
+void sweepPoints(Call& c) {
+  if (c.unit.query) return c.reply(std::to_string(c.settings().points));
+  const Result<double> v = settingValue(c, Unit::None, kPointsRange);
+  if (!v) return c.error(v.failure());
+  const int points = static_cast<int>(std::lround(*v));
+  if (Result<> fits = c.analyser.fitChannel(*c.channel, points, c.settings().traces.size()); !fits)
+    return c.error(fits.failure());
+  c.settings().points = points;
+}
 
 void sweepType(Call& c) {
   if (c.unit.query) return c.reply(c.settings().logSweep ? "LOG" : "LIN");

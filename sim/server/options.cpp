@@ -1,8 +1,10 @@
 #include "server/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -32,6 +34,20 @@ bool toSeed(std::string_view text, unsigned long long& v) {
   errno = 0;
   v = std::strtoull(s.c_str(), nullptr, 10);
   return errno == 0;
+}
+
+// Bytes, or KiB, MiB, GiB with K, M or G: a whole number of them.
+bool toBytes(std::string_view text, std::size_t& v) {
+  int shift = 0;
+  if (!text.empty()) {
+    const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+    shift = last == 'K' ? 10 : last == 'M' ? 20 : last == 'G' ? 30 : 0;
+    if (shift) text.remove_suffix(1);
+  }
+  unsigned long long n = 0;
+  if (!toSeed(text, n) || n > (std::numeric_limits<std::size_t>::max() >> shift)) return false;
+  v = static_cast<std::size_t>(n) << shift;
+  return true;
 }
 
 bool looksLikeTouchstone(std::string_view name) {
@@ -122,7 +138,10 @@ std::string usage() {
          "to 20,000,000 bytes, larger -255, all uploads at once sharing 80 MiB); 16 channels, 256 traces, 10 markers "
          "per\n"
          "trace, 16 windows of 32 traces; error entries up to 255 characters, what a client sent\n"
-         "shown as printable ASCII.\n"
+         "shown as printable ASCII. Memory: --memory-budget (1 GiB) bounds what channels, traces,\n"
+         "calibrations, standards measured, saved states, the store in memory, uploads and replies\n"
+         "hold together; a command that would pass it is -225 and changes nothing; SYST:MEM? shows\n"
+         "bytes used, free, and by use.\n"
          "Averaging: with SENS:AVER ON the trace is the mean of the sweeps since the last\n"
          "SENS:AVER:CLE, up to SENS:AVER:COUN of them; beyond that each new sweep enters with weight\n"
          "1/COUN (an exponential running mean); SENS:AVER:COUN:CURR? counts them (0 after a CLE).\n"
@@ -210,6 +229,11 @@ Result<Options> parseOptions(int argc, char** argv) {
       if (!toSeed(*v, out))
         return Failure{kIllegalParameterValue, std::string(a) + " takes a whole number from 0 to 18446744073709551615"};
       noiseSeedGiven = noiseSeedGiven || a == "--noise-seed";
+    } else if (a == "--memory-budget") {
+      const Result<std::string_view> v = value();
+      if (!v) return v.failure();
+      if (!toBytes(*v, o.config.memoryBudget) || o.config.memoryBudget < kMinMemoryBudgetBytes)
+        return Failure{kIllegalParameterValue, "--memory-budget takes a size of at least 256M, e.g. 1G or 1536M"};
     } else if (a == "--fault") {
       const Result<std::string_view> v = value();
       if (!v) return v.failure();

@@ -45,6 +45,14 @@ std::vector<ReferenceRow> optionRows() {
        "keep the MMEMory file store in DIR (made if missing), so that its\n"
        "files outlive vnasim; by default the store is in memory, private\n"
        "to this vnasim and gone when it ends"},
+      {"--memory-budget SIZE",
+       "what channels, traces, calibrations, standards measured, saved\n"
+       "states, the file store in memory, uploads and replies may hold\n"
+       "together: bytes, or with K, M or G (KiB, MiB, GiB); at least\n"
+       "256M (default 1G, for a machine of 2 GiB). A command that would\n"
+       "pass it is -225, Out of memory, and changes nothing; SYST:MEM?\n"
+       "shows what is held and left",
+       "A command's working memory while it runs comes on top: a few times its reply at most."},
       {"--delayed-ack",
        "leave TCP acknowledgements to the system's delayed-ACK timer (by\n"
        "default each receive is acknowledged at once, so that a client\n"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "net.h"
@@ -41,9 +42,13 @@ std::string summary(const std::string& bytes) {
 
 }  // namespace
 
-Server::Server(Instrument& inst, Options options) : inst_(inst), options_(std::move(options)) {}
+Server::Server(Instrument& inst, Options options)
+    : inst_(inst), options_(std::move(options)), replies_(inst.memory().hold(MemoryUse::Replies, kMaxReplyMemory)) {
+  if (options_.verbose) inst_.memory().onRefusal([this](const std::string& line) { log(0, "--", line); });
+}
 
 Server::~Server() {
+  inst_.memory().onRefusal(nullptr);
   for (auto& c : conns_) net::closeSocket(c->socket);
   for (const Listener& l : listeners_) net::closeSocket(l.socket);
   net::closeSocket(portmapDatagrams_);
@@ -167,7 +172,14 @@ void Server::accept(const Listener& l) {
     net::setNoDelay(socket, true);
     net::setKeepAlive(socket, kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
     makeRoomForOne(now);
-    auto c = std::make_unique<Connection>(&budget_, l.kind);
+    std::unique_ptr<Connection> c;
+    try {
+      c = std::make_unique<Connection>(&budget_, l.kind);
+      conns_.reserve(conns_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      net::closeSocket(socket);  // not left open with nobody to serve it
+      throw;
+    }
     c->socket = socket;
     c->lastActive = now;
     c->conv.id = id;
@@ -209,6 +221,26 @@ void Server::readFrom(Connection& c, double now) {
         inst_.reportFileTooLarge(blockBytes);
         log(c.conv.id, "<", "(upload of a file too large dropped)");
       });
+}
+
+// Commands catch a failed allocation themselves (-225); here one can fail while a line or call
+// is being received, which leaves its framing unknown: that connection alone ends.
+void Server::readOrClose(Connection& c, double now) {
+  try {
+    readFrom(c, now);
+  } catch (const std::bad_alloc&) {
+    inst_.memory().tellRefusal("memory budget: allocation failed receiving from #" + std::to_string(c.conv.id));
+    log(c.conv.id, "--", "closed: no memory left to receive into");
+    closeConnection(c);
+  }
+}
+
+void Server::acceptOrWait(const Listener& l) {
+  try {
+    accept(l);
+  } catch (const std::bad_alloc&) {
+    log(0, "--", "no memory left for a new connection: closed");
+  }
 }
 
 void Server::writeTo(Connection& c, double now) {
@@ -313,11 +345,11 @@ void Server::serve(bool (*stopRequested)()) {
         closeConnection(c);  // gone, and nothing more of it will be read: its replies have no reader
         continue;
       }
-      if (w.readable || w.hungUp) readFrom(c, now);
+      if (w.readable || w.hungUp) readOrClose(c, now);
       if (w.writable) writeTo(c, now);
     }
     for (size_t i = 0; i < listeners_.size(); ++i)
-      if (watches[i].readable) accept(listeners_[i]);
+      if (watches[i].readable) acceptOrWait(listeners_[i]);
     if (portmapDatagrams_ != net::kNoSocket && watches[listeners_.size()].readable) serveDatagrams();
   }
 }

@@ -44,6 +44,8 @@ class Server {
   void openPortmapper();
   void accept(const Listener& l);
   void readFrom(Connection& c, double now);
+  void readOrClose(Connection& c, double now);
+  void acceptOrWait(const Listener& l);
   void writeTo(Connection& c, double now);
   // VXI-11 and the portmapper (rpc_endpoints.cpp).
   void readRecords(Connection& c, double now);
@@ -71,7 +73,8 @@ class Server {
   std::string portmapperProblem_;
   int nextId_ = 1;
   std::vector<std::unique_ptr<Connection>> conns_;
-  OutputBudget budget_;  // unsent replies of all connections
+  OutputBudget budget_;   // unsent replies of all connections
+  MemoryCharge replies_;  // kMaxReplyMemory, set aside from the memory budget
   std::unique_ptr<vxi11::CoreChannel> core_;
   double acceptPausedUntil_ = 0;  // out of descriptors: accept again then, or when one closes
 };
@@ -101,6 +104,11 @@ constexpr int kListenBacklog = SOMAXCONN;
 constexpr int kKeepAliveIdleSeconds = 30;
 constexpr int kKeepAliveIntervalSeconds = 10;
 constexpr int kKeepAliveProbes = 6;
+// What replies and received lines may hold at most, set aside from the memory budget at start:
+// the large replies of all connections together, and each connection's small replies, unsent
+// output and lines waiting to run.
+constexpr size_t kMaxReplyMemory =
+    kMaxTotalOutputBytes + kMaxConnections * (kAlwaysAllowedReplyBytes + kMaxQueuedOutputBytes + kMaxQueuedLineBytes);
 // What the log (-v) shows of one line or reply: control bytes escaped, and cut past this.
 constexpr size_t kMaxLogChars = 200;
 

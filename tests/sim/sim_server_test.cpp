@@ -98,6 +98,9 @@ TEST(SimServer, CommandLine) {
       {{"--commands"}, 0, "MMEMory:DATA '<file>',<block>   and  MMEMory:DATA? '<file>'"},
       {{"--commands"}, 0, "CALCulate#:MARKer#:FUNCtion:EXECute MAXimum|MINimum|TARGet|RTARget|LTARget|BFILter"},
       {{"--help"}, 0, "--storage DIR"},
+      {{"--memory-budget", "255M"}, 2, "--memory-budget takes a size of at least 256M"},
+      {{"--memory-budget", "1.5G"}, 2, "--memory-budget takes a size of at least 256M"},
+      {{"--commands"}, 0, "SYSTem:MEMory[:CATalog]?"},
       {{"--storage", badFile + "/store"}, 2, "--storage " + badFile + "/store: "},  // a file is in the way
   };
   for (const Case& c : cases) {
