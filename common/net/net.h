@@ -92,6 +92,8 @@ int waitFor(Socket s, bool forWriting, int timeoutMs);
 // wait and a receive.
 constexpr int kReceiveTimeoutUnset = -2;
 Status receiveWaiting(Socket s, void* buf, size_t len, int timeoutMs, int& timeoutSetMs, size_t& got);
+// A wait, then a receive: receiveWaiting where the receive cannot do the waiting itself.
+Status waitThenReceive(Socket s, void* buf, size_t len, int timeoutMs, size_t& got);
 
 struct Watch {
   Socket socket;

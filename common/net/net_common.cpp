@@ -24,6 +24,13 @@ bool clearKeepAlive(Socket s) {
   return setsockopt(native(s), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&flag), sizeof flag) == 0;
 }
 
+Status waitThenReceive(Socket s, void* buf, size_t len, int timeoutMs, size_t& got) {
+  got = 0;
+  const int ready = waitFor(s, false, timeoutMs);
+  if (ready <= 0) return ready == 0 ? Status::WouldBlock : Status::Failed;
+  return receiveSome(s, buf, len, got);
+}
+
 std::string peerAddress(Socket s) {
   sockaddr_storage peer{};
   socklen_t len = sizeof peer;

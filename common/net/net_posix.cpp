@@ -167,13 +167,6 @@ int waitFor(Socket s, bool forWriting, int timeoutMs) {
 
 namespace {
 
-Status waitThenReceive(Socket s, void* buf, size_t len, int timeoutMs, size_t& got) {
-  got = 0;
-  const int ready = waitFor(s, false, timeoutMs);
-  if (ready <= 0) return ready == 0 ? Status::WouldBlock : Status::Failed;
-  return receiveSome(s, buf, len, got);
-}
-
 // A receive timeout runs on the kernel's timer wheel, which rounds it up to its tick (up to
 // 10 ms) and, for longer timeouts, to coarser steps of up to an eighth of the timeout. So it is
 // set that much shorter than the wait asked, and the caller's own wait (a poll, whose timing is

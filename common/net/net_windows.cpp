@@ -205,10 +205,7 @@ Status acceptOne(Socket listener, Socket& accepted) {
 }
 
 Status receiveWaiting(Socket s, void* buf, size_t len, int timeoutMs, int&, size_t& got) {
-  got = 0;
-  const int ready = waitFor(s, false, timeoutMs);
-  if (ready <= 0) return ready == 0 ? Status::WouldBlock : Status::Failed;
-  return receiveSome(s, buf, len, got);
+  return waitThenReceive(s, buf, len, timeoutMs, got);
 }
 
 int waitFor(Socket s, bool forWriting, int timeoutMs) {
