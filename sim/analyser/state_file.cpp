@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analyser/state_file_tokens.h"
+#include "calibration/calibration.h"
 #include "channel/trace_formats.h"
 #include "scpi/name_text.h"
 
@@ -129,6 +130,8 @@ Result<> checkWhole(const AnalyserState& s) {
     if (!ch.selected.empty() && !ch.findTrace(ch.selected)) return bad("selected trace " + ch.selected + " unknown");
     if (ch.calibration && ch.calibration->terms.size() != static_cast<size_t>(ch.calibration->stimulus.points))
       return bad("channel " + std::to_string(ch.number) + ": calibration points missing");
+    if (const std::optional<std::string> why = ch.calibration ? firstUnusableTerm(*ch.calibration.get()) : std::nullopt)
+      return bad("channel " + std::to_string(ch.number) + ": a calibration with " + *why);
   }
   if (traces.size() > kMaxTraces) return bad("more than " + std::to_string(kMaxTraces) + " traces");
   if (!channels.count(s.global.activeChannel)) return bad("the active channel does not exist");

@@ -103,6 +103,8 @@ Result<Calibration> readCalibrationFile(std::string_view in) {
       at += 16;
     });
   if (!finite) return bad("the calibration file holds a term that is not a finite number");
+  // Terms CORR:CDAT would refuse are refused here too: a file is no way around the guards.
+  if (const std::optional<std::string> why = firstUnusableTerm(cal)) return bad("the calibration file holds " + *why);
   return cal;
 }
 

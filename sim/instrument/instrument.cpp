@@ -18,7 +18,8 @@ std::shared_ptr<const DeviceModel> deviceOf(const SimConfig& config) {
 
 Instrument::Instrument(const SimConfig& config)
     : memory_(config.memoryBudget),
-      analyser_(deviceOf(config), MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed, config.noiseSeed}, memory_),
+      analyser_(deviceOf(config),
+                MeasurementConfig{config.sweepTimeScale, config.noiseDb, config.seed, config.noiseSeed}, memory_),
       fault_(config.fault),
       store_(config.store ? config.store : std::make_shared<FileStore>()),
       uploads_(memory_.hold(MemoryUse::Files, kMaxUploadBytes)),

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "analyser/state_file.h"
+#include "calibration/calibration.h"
 #include "calibration/calibration_file.h"
 #include "devices/touchstone_writer.h"
 #include "instrument/command_table.h"
@@ -94,7 +95,11 @@ void loadCalibration(Call& c) {
   if (cal->stimulus != here)
     return c.error(kSettingsConflict, file + " is a calibration for " + describe(cal->stimulus) + "; channel " +
                                           std::to_string(ch->settings.number) + " sweeps " + describe(here));
-  ch->settings.calibration = CalibrationRef(std::move(*cal));
+  Result<MemoryCharge> held =
+      c.analyser.memory().charge(MemoryUse::Calibrations, calibrationBytes(cal->terms.size()),
+                                 "calibration of channel " + std::to_string(ch->settings.number));
+  if (!held) return c.error(held.failure());
+  ch->settings.calibration = CalibrationRef(std::move(*cal), std::move(*held));
   ch->settings.correction = true;
 }
 

@@ -122,6 +122,9 @@ TEST(MemoryBudget, ACalibrationSharedBySavedStatesIsCountedOnceUntilItsLastHolde
   EXPECT_EQ(b.used(MemoryUse::Calibrations), 2 * one);
   b.inst.execute("*RCL 3");
   EXPECT_EQ(b.used(MemoryUse::Calibrations), one);
+  // So is a calibration file's.
+  b.inst.execute("MMEM:STOR:CORR 1,'c.cal';:MMEM:LOAD:CORR 1,'c.cal'");
+  EXPECT_EQ(b.used(MemoryUse::Calibrations), 2 * one);
   EXPECT_EQ(b.errors(), "");
 }
 

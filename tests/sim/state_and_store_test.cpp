@@ -1,11 +1,13 @@
 // What lasts beyond a session: state files, Touchstone export, and the file store with its bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,17 @@ std::string magic(int version, const char* lineEnd = "\n") {
 std::string firstCalpoint(const std::string& text) {
   const size_t at = text.find("\ncalpoint") + 1;
   return text.substr(at, text.find('\n', at) - at);
+}
+
+// A "calpoint ..." line with its values from the n-th on (0: the first) replaced by these.
+std::string withValues(const std::string& calpoint, size_t n, const std::vector<std::string>& values) {
+  std::istringstream in(calpoint);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  std::copy(values.begin(), values.end(), words.begin() + static_cast<std::ptrdiff_t>(1 + n));
+  std::string line = words[0];
+  for (size_t i = 1; i < words.size(); ++i) line += " " + words[i];
+  return line;
 }
 
 TEST(StateFile, AVersionOneFileReadsWithTheFactoryCalibration) {
@@ -209,6 +222,9 @@ TEST(StateFile, WhatIsNotAWholeValidStateFileIsRefusedAndChangesNothing) {
       {"a calibration point too many", replaced(firstCalpoint(good), firstCalpoint(good) + "\n" + firstCalpoint(good)),
        "more calibration points than the stimulus"},
       {"a calibration term not finite", replaced("\ncalpoint 0 ", "\ncalpoint inf "), "not a number: inf"},
+      {"a calibration term the guards refuse",
+       replaced(firstCalpoint(good), withValues(firstCalpoint(good), 10, {"0", "0"})),
+       "channel 3: a calibration with a tracking term of 0 (REFLTRACK of port 2, point 1)"},
       {"a calibration of no channel",
        replaced(magic(sim::kStateFileVersion), magic(sim::kStateFileVersion) + "calibration TOSM 1 1e9 2e9 2 0\n"),
        "line 2: unexpected record calibration"},
@@ -293,6 +309,23 @@ TEST(CalibrationFile, ReadsBackBitForBitInAFixedByteOrder) {
                                        std::string("\x01\0\x55\x55\x55\x55\x43\xDE\xB3\x41", 10) +
                                        std::string("\0\0\0\x20\x5F\xA0\xE2\x41\x02\0\0\0", 12));
   }
+}
+
+// CORR:CDAT refuses terms that make the correction meaningless; a file is no way around that.
+TEST(CalibrationFile, TermsTheGuardsRefuseAreRefused) {
+  sim::Calibration cal;
+  cal.method = sim::CalMethod::TwoPort;
+  cal.port = 1;
+  cal.stimulus = {1e9, 2e9, 2, false};
+  cal.terms.assign(2, sim::ErrorTerms::ideal());
+  cal.terms[1].transmissionTracking[1] = {1e-300, 0};
+  const sim::Result<sim::Calibration> back = sim::readCalibrationFile(sim::writeCalibrationFile(cal));
+  ASSERT_FALSE(back);
+  EXPECT_EQ(back.failure().code, sim::kMassStorageError);
+  EXPECT_NE(back.failure().detail.find("holds a tracking term of magnitude 1e-300, under the floor of 1e-06 "
+                                       "(TRANSTRACK of port 2, point 2)"),
+            std::string::npos)
+      << back.failure().detail;
 }
 
 TEST(TouchstoneExport, FilesReadBackIntoTheSameNumbers) {
