@@ -95,6 +95,16 @@ TEST(SimMemory, TheAuditsCalibratedChannelsAndSavedStatesStayWithinTheBudget) {
     sendBytes(fd, "*SAV " + std::to_string(n) + "\n");
     for (std::string& e : drainErrors(fd)) errors.push_back(std::move(e));
   }
+  // The state file of this set-up could not be a file: it is refused before it is built, and
+  // another client is answered meanwhile (how soon: docs/benchmarks.md).
+  Fd other = connectLoopback(port);
+  sendBytes(fd, "MMEM:STOR:STAT 1,'big.sta'\n");
+  EXPECT_EQ(ask(other, "*IDN?"), "Simulated,VNASIM,000001,1.0\n");
+  const std::string refusal = ask(fd, "SYST:ERR?");
+  EXPECT_EQ(refusal.rfind("-255,\"Directory full;", 0), 0u) << refusal;
+  EXPECT_NE(refusal.find("file too large"), std::string::npos) << refusal;
+  EXPECT_EQ(ask(fd, "MMEM:CAT?").substr(0, 2), "0,");
+  closeFd(other);
   EXPECT_EQ(ask(fd, "*IDN?"), "Simulated,VNASIM,000001,1.0\n");
   EXPECT_FALSE(errors.empty());
   // Refusals, and a calibration whose refused standards are missing (should the set-asides grow
