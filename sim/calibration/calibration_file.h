@@ -40,6 +40,6 @@ std::string writeCalibrationFile(const Calibration& cal);
 // -250 saying what is wrong with a file that is not a whole, undamaged calibration file of a
 // version this vnasim reads, or that holds values no calibration may have (a stimulus out of
 // bounds, a term not finite).
-Result<Calibration> readCalibrationFile(std::string_view bytes);
+Result<Calibration> readCalibrationFile(std::string_view in);
 
 }  // namespace sim

@@ -54,9 +54,9 @@ class FileStore {
   static Result<std::unique_ptr<FileStore>> inDirectory(const std::string& path);
   ~FileStore();
 
-  Result<std::string> read(std::string_view name) const;
-  Result<> write(std::string_view name, std::string_view bytes);
-  Result<> remove(std::string_view name);
+  Result<std::string> read(std::string_view given) const;
+  Result<> write(std::string_view given, std::string_view bytes);
+  Result<> remove(std::string_view given);
   // The files by name, and the bytes they hold together.
   std::vector<StoredFile> list() const;
   std::uint64_t usedBytes() const;

@@ -53,8 +53,9 @@ long residentKib(pid_t pid) {
 void calibrateSixteenChannels(Fd fd) {
   for (int ch = 1; ch <= 16; ++ch) {
     const std::string n = std::to_string(ch);
-    std::string line =
-        "CONF:CHAN" + n + " ON;:SENS" + n + ":SWE:POIN 100001;:SENS" + n + ":CORR:COLL:METH:DEF 'c',TOSM,1,2";
+    std::string line = "CONF:CHAN" + n;
+    line += " ON;:SENS" + n + ":SWE:POIN 100001";
+    line += ";:SENS" + n + ":CORR:COLL:METH:DEF 'c',TOSM,1,2";
     for (const char* s : {"OPEN,1", "SHOR,1", "MATC,1", "OPEN,2", "SHOR,2", "MATC,2", "THR,1,2"})
       line += ";:SENS" + n + ":CORR:COLL:SEL " + s;
     line += ";:SENS" + n + ":CORR:COLL:SAVE:SEL";

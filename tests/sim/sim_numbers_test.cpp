@@ -202,7 +202,7 @@ TEST(SimNumbers, TheNoiseHasASeedOfItsOwnThatVerboseRunsName) {
   auto sweep = [](std::vector<std::string> args, std::string* log = nullptr) {
     args.insert(args.end(), {"--noise", "-40", "--seed", "5"});
     Session s(args);
-    const std::string data = s.send("INIT:CONT OFF;:SENS:SWE:POIN 5;:FORM ASC;:INIT;*WAI;:CALC:DATA? SDAT");
+    std::string data = s.send("INIT:CONT OFF;:SENS:SWE:POIN 5;:FORM ASC;:INIT;*WAI;:CALC:DATA? SDAT");
     if (log) *log = s.sim().stopAndTakeLog();
     return data;
   };

@@ -138,7 +138,9 @@ TEST(SimStorage, AFileLargerThanAFileMayBeIsTooLargeNotAnOverrunOrAFullStore) {
   Simulator sim;
   Fd fd = connectLoopback(sim.port());
   const std::string tooLarge = std::to_string(20'000'001);
-  sendBytes(fd, "MMEM:DATA 'huge.bin',#8" + tooLarge + std::string(20'000'001, 'x') + "\n");
+  std::string line = "MMEM:DATA 'huge.bin',#8" + tooLarge;
+  line.resize(line.size() + 20'000'001, 'x');
+  sendBytes(fd, line + "\n");
   EXPECT_EQ(ask(fd, "SYST:ERR?\n"), "-255,\"Directory full;file too large: a block of " + tooLarge +
                                         " bytes passes the 20000000 bytes of a file\"\n");
   EXPECT_EQ(ask(fd, "MMEM:CAT?\n"), "0,67108864\n");

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -281,6 +282,17 @@ TEST(StateFile, AFilePastTheBoundIsNeverBuilt) {
   EXPECT_FALSE(sim::writeStateFile(big, sim::kMaxFileBytes));
 }
 
+// Every double of a calibration's terms, bit for bit (-0.0 and 0.0 differ, as do NaNs).
+std::vector<std::uint64_t> termBits(sim::Calibration cal) {
+  std::vector<std::uint64_t> bits;
+  for (sim::ErrorTerms& e : cal.terms)
+    sim::forEachTerm(e, [&](int, sim::Complex& v) {
+      bits.push_back(std::bit_cast<std::uint64_t>(v.real()));
+      bits.push_back(std::bit_cast<std::uint64_t>(v.imag()));
+    });
+  return bits;
+}
+
 // Every term of every method reads back bit for bit, and the numbers are little-endian whatever
 // the machine: the bytes of the header are fixed.
 TEST(CalibrationFile, ReadsBackBitForBitInAFixedByteOrder) {
@@ -300,7 +312,7 @@ TEST(CalibrationFile, ReadsBackBitForBitInAFixedByteOrder) {
     ASSERT_EQ(bytes.size(), sim::calibrationFileBytes(2));
     const sim::Result<sim::Calibration> back = sim::readCalibrationFile(bytes);
     ASSERT_TRUE(back) << back.failure().detail;
-    EXPECT_EQ(std::memcmp(&back->terms[0], &cal.terms[0], sizeof(sim::ErrorTerms) * 2), 0);
+    EXPECT_EQ(termBits(*back), termBits(cal));
     EXPECT_TRUE(*back == cal);
     const char method_byte = static_cast<char>(method == sim::CalMethod::Refl      ? 0
                                                : method == sim::CalMethod::OnePort ? 1
