@@ -81,6 +81,9 @@ TEST(SimMemory, TheAuditsCalibratedChannelsAndSavedStatesStayWithinTheBudget) {
 #ifdef S11_SANITIZED_PROGRAMS
   GTEST_SKIP() << "plain build only: a sanitizer's shadow memory does not fit under an address-space limit";
 #endif
+  if (runsEmulated("vnasim"))
+    GTEST_SKIP() << "the address-space limit would be the emulator's, whose own reservations it does not fit "
+                    "(wine does not start under 600 MiB)";
   std::unique_ptr<Process> sim;
   const int port = startLimited(sim, 2L * 1024 * 1024);
   ASSERT_GT(port, 0) << sim->output() << sim->errors();
@@ -128,6 +131,9 @@ TEST(SimMemory, AnAllocationThatFailsIsOutOfMemoryAndVnasimGoesOn) {
 #ifdef S11_SANITIZED_PROGRAMS
   GTEST_SKIP() << "plain build only: a sanitizer's shadow memory does not fit under an address-space limit";
 #endif
+  if (runsEmulated("vnasim"))
+    GTEST_SKIP() << "the address-space limit would be the emulator's, whose own reservations it does not fit "
+                    "(wine does not start under 600 MiB)";
   // A budget larger than the address space: the allocations fail before the budget refuses.
   std::unique_ptr<Process> sim;
   const int port = startLimited(sim, 600L * 1024, {"--memory-budget", "64G"});
