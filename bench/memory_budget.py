@@ -4,6 +4,7 @@ each with a TOSM calibration, then every channel's corrected traces read, ten *S
 unchanged, and a changed error term that the budget refuses. Time of each step, vnasim's resident
 memory (VmRSS, VmHWM) and what SYSTem:MEMory? counts.
    memory_budget.py VNASIM"""
+import atexit
 import socket
 import struct
 import subprocess
@@ -22,6 +23,7 @@ def status(pid, field):
 def main():
     sim = subprocess.Popen([sys.argv[1], "--port", "0", "--no-vxi11", "--sweep-time-scale", "0"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    atexit.register(sim.kill)  # also when a step fails
     port = int(sim.stdout.readline().rsplit(":", 1)[1])
     s = socket.create_connection(("127.0.0.1", port))
     f = s.makefile("rb")
@@ -60,13 +62,21 @@ def main():
         s.sendall(f"*SAV {n}\n".encode())
     assert ask("SYST:ERR?").startswith("0,")
     row("*SAV 0-9, calibrations unchanged", time.monotonic() - t)
-    data = struct.pack("<%dd" % 200002, *([0.01, 0.0] * 100001))
+    # One changed term after another, each kept by a save: each is a calibration of its own.
     t = time.monotonic()
     s.sendall(b"FORM:BORD SWAP\n")
-    s.sendall(b"SENS1:CORR:CDAT 'DIRECTIVITY',1,0,#8%08d" % len(data) + data + b"\n")
-    refused = ask("SYST:ERR?")
+    kept = 0
+    for ch in range(1, 17):
+        data = struct.pack("<%dd" % 200002, *([0.01 * ch, 0.0] * 100001))
+        s.sendall(f"SENS{ch}:CORR:CDAT 'DIRECTIVITY',1,0,#8{len(data):08d}".encode() + data + b"\n")
+        refused = ask("SYST:ERR?")
+        if refused.startswith("-225,"):
+            break
+        assert refused.startswith("0,"), refused
+        s.sendall(f"*SAV {kept % 10}\n".encode())
+        kept += 1
     assert refused.startswith("-225,"), refused
-    row("a changed term: refused, -225", time.monotonic() - t)
+    row(f"{kept} changed terms kept by saves, the next refused (-225)", time.monotonic() - t)
     sim.terminate()
     sim.wait()
 

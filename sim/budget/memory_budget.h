@@ -22,8 +22,10 @@ constexpr std::size_t kMemoryUses = 6;
 // CHANNELS, CALIBRATIONS, ACQUISITIONS, SAVED, FILES, REPLIES.
 const char* memoryUseName(MemoryUse use);
 
-// Fits a machine of 2 GiB with room for vnasim's code and a command's working memory.
-constexpr std::size_t kDefaultMemoryBudgetBytes = std::size_t{1} << 30;
+// Fits a machine of 2 GiB with room for vnasim's code and a command's working memory, and holds
+// the largest set-up (16 channels of 100,001 points, each with a TOSM calibration) beside the
+// set-asides, with room for a few more calibrations of that size.
+constexpr std::size_t kDefaultMemoryBudgetBytes = std::size_t{1152} << 20;
 // Below this the set-asides and the *RST state would not fit.
 constexpr std::size_t kMinMemoryBudgetBytes = std::size_t{256} << 20;
 

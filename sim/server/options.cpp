@@ -138,7 +138,7 @@ std::string usage() {
          "to 20,000,000 bytes, larger -255, all uploads at once sharing 80 MiB); 16 channels, 256 traces, 10 markers "
          "per\n"
          "trace, 16 windows of 32 traces; error entries up to 255 characters, what a client sent\n"
-         "shown as printable ASCII. Memory: --memory-budget (1 GiB) bounds what channels, traces,\n"
+         "shown as printable ASCII. Memory: --memory-budget (1152M) bounds what channels, traces,\n"
          "calibrations, standards measured, saved states, the store in memory, uploads and replies\n"
          "hold together; a command that would pass it is -225 and changes nothing; SYST:MEM? shows\n"
          "bytes used, free, and by use.\n"

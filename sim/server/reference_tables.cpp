@@ -49,7 +49,7 @@ std::vector<ReferenceRow> optionRows() {
        "what channels, traces, calibrations, standards measured, saved\n"
        "states, the file store in memory, uploads and replies may hold\n"
        "together: bytes, or with K, M or G (KiB, MiB, GiB); at least\n"
-       "256M (default 1G, for a machine of 2 GiB). A command that would\n"
+       "256M (default 1152M, for a machine of 2 GiB). A command that would\n"
        "pass it is -225, Out of memory, and changes nothing; SYST:MEM?\n"
        "shows what is held and left",
        "A command's working memory while it runs comes on top: a few times its reply at most."},

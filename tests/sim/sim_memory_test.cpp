@@ -119,11 +119,11 @@ TEST(SimMemory, TheAuditsCalibratedChannelsAndSavedStatesStayWithinTheBudget) {
         << e;
   EXPECT_LT(residentKib(sim->pid()), 1536L * 1024);
   const std::string memory = ask(fd, "SYST:MEM?");
-  EXPECT_LE(std::stoull(memory), 1ULL << 30) << memory;
+  EXPECT_LE(std::stoull(memory), 1152ULL << 20) << memory;  // the default budget
   closeFd(fd);
   sim->sendSignal(SIGINT);
   EXPECT_EQ(sim->wait(5000).code, 0);
-  EXPECT_NE(sim->errors().find("-- memory budget: refused calibration of channel 1 needs 19200248 bytes"),
+  EXPECT_NE(sim->errors().find("-- memory budget: refused calibration of channel "),
             std::string::npos);
 }
 
