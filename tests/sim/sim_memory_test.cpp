@@ -123,8 +123,7 @@ TEST(SimMemory, TheAuditsCalibratedChannelsAndSavedStatesStayWithinTheBudget) {
   closeFd(fd);
   sim->sendSignal(SIGINT);
   EXPECT_EQ(sim->wait(5000).code, 0);
-  EXPECT_NE(sim->errors().find("-- memory budget: refused calibration of channel "),
-            std::string::npos);
+  EXPECT_NE(sim->errors().find("-- memory budget: refused calibration of channel "), std::string::npos);
 }
 
 TEST(SimMemory, AnAllocationThatFailsIsOutOfMemoryAndVnasimGoesOn) {
