@@ -120,9 +120,11 @@ const Case kCases[] = {
      {"--dut", "std-short"},
      {kThreePoints + std::string(";:CALC:FORM REAL;:SENS:CORR:COLL:METH:DEF 'n',REFL,1"), "SENS:CORR:COLL:SAVE:SEL",
       "SENS:CORR:COLL:SEL OPEN,1;:SENS:CORR:COLL:SEL SHOR,1;*OPC?", "SENS:CORR:COLL:SAVE:SEL;:INIT;*WAI",
-      "CALC:DATA? FDAT", "CALC:FORM MLOG;:CALC:DATA? FDAT", "SENS:CORR:COLL:SEL MATC,1"},
+      "CALC:DATA? FDAT", "CALC:FORM MLIN;:CALC:DATA? FDAT", "SENS:CORR:COLL:SEL MATC,1"},
+     // Magnitudes in MLIN, whose 11 digits hide the last bit that fused multiply-adds (arm64,
+     // s390x) round otherwise: in MLOG it reads 0 on x86-64, -9.6E-16 dB on arm64.
      "1\n-1.0000000000E+00,-1.0000000000E+00,-1.0000000000E+00\n"
-     "0.0000000000E+00,0.0000000000E+00,0.0000000000E+00\n",
+     "1.0000000000E+00,1.0000000000E+00,1.0000000000E+00\n",
      "-200,\"Execution error;OPEN or SHORT on port 1 not measured\"\n"
      "-221,\"Settings conflict;the method does not use MATCH\"\n"},
     {"AVER:CLE leaves no sweep in the average until the next one completes",
